@@ -1,0 +1,31 @@
+// VX3D_VertexLighting: the three vertex-lighting modes of the software mesh path.
+//
+// The device keeps these routines as its lighting table; the mesh calls entry
+// [mode] of its group's lighting material with (group, mesh) once per group
+// and frame, after the workspace batch is open and before the faces are drawn.
+// Mode 0 paints the material's diffuse colour, mode 1 adds the frame lights'
+// diffuse light to an ambient base, mode 2 also computes a specular colour.
+// They write packed colours into the workspace's per-vertex colour arrays and
+// set the device's specular and colour-modulation states to match.
+#pragma once
+
+#include <cstdint>
+
+#include "Math/Colour.h"
+
+class VX3D_Mesh;
+class VX3D_VertexLighting_Group;
+
+void LightVerticesMode0(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
+void LightVerticesMode1(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
+void LightVerticesMode2(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
+
+// The routine of a lighting mode; a mode outside 0..2 is reported and lit as mode 1.
+typedef void (*VX3D_LightVerticesRoutine)(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
+VX3D_LightVerticesRoutine GetLightVerticesRoutine(int mode);
+
+// Each channel below 0 becomes 0, above 1 becomes 1.
+void ClampColour(VX3D_Colour* colour);
+
+// The alpha byte of the lit vertices: round(255 x opacity).
+uint32_t OpacityToAlpha(float opacity);
