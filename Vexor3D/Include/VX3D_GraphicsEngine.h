@@ -4,10 +4,14 @@
 // per topic; each topic adds its members in its own section only.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+
 #include "Math/Colour.h"
 #include "Math/Math3D.h"
 #include "Platform/Win32/Win32Types.h"
 #include "Utilities/BaseTypes.h"
+#include "VX3D_FrameRecords.h"
 #include "VX3D_List.h"
 #include "VX3D_Util.h"
 
@@ -17,12 +21,18 @@ class VX3D_Camera;
 class VX3D_ChunkManager;
 class VX3D_Database;
 class VX3D_Device;
+class VX3D_DisplayDevice;
+class VX3D_DisplayMode;
 class VX3D_GraphicsEngine;
 class VX3D_Instance;
+class VX3D_Light;
 class VX3D_LightingMaterial;
+class VX3D_Mesh;
 class VX3D_Node;
+class VX3D_Particle;
 class VX3D_ParticleEmitter;
 class VX3D_TextureMaterial;
+class VX3D_Workspace;
 
 // Called with the engine and a device the engine has just created.
 typedef void (*VX3D_DeviceCreatedCallback)(VX3D_GraphicsEngine* engine, VX3D_Device* device);
@@ -124,7 +134,6 @@ public:
     bool IsFadeEnabled() const { return m_fade_enabled != 0; }
 
     VX3D_Camera* GetCamera() const { return m_pCamera; }
-    void SetCamera(VX3D_Camera* camera) { m_pCamera = camera; }
     VX3D_Instance* GetCurrentInstance() const { return m_pCurrentInstance; }
     void SetCurrentInstance(VX3D_Instance* instance) { m_pCurrentInstance = instance; }
     VX3D_List<VX3D_Instance>& GetInstanceList() { return m_instances; }
@@ -161,8 +170,86 @@ public:
     VX3D_ReportHandler m_message_handler;
 
     // --- Display devices and device slots
+    // Makes the device of a slot (closing the one there); null on failure.
+    VX3D_Device* CreateDevice(int slot, int deviceType, int request, VX3D_DisplayDevice* display,
+                              VX3D_DisplayMode* mode, bool fullscreen);
+    void DestroyDevice(int slot);
+    // Makes the slot current and returns its device (null when empty).
+    VX3D_Device* SetCurrentDevice(int slot);
+    VX3D_Device* GetCurrentDevice() const { return m_pDevices[m_current_device_slot]; }
+    int GetCurrentDeviceSlot() const { return m_current_device_slot; }
+    VX3D_Device* GetDevice(int slot) const { return (slot == 0 || slot == 1) ? m_pDevices[slot] : nullptr; }
+    bool IsDeviceReady(int slot) const;
+    // Slot 0's window; warns and gives null without a main device.
+    HWND GetWindowHandle() const;
+    void OnActivate(bool active, bool minimised);
+    bool IsActive() const { return m_active.load(std::memory_order_acquire); }
+    void OnSize(int width, int height, int sizeType);
+    // Brings one slot in line with the options; 1 only when no device could be made.
+    int ApplyDisplaySettings(int slot, int request, bool force);
+    // Both slots, then the texture detail; the first nonzero result, else 0.
+    int UpdateDisplay(int request);
+    VX3D_DisplayDevice* GetPrimaryDisplayDevice() const;
+    VX3D_DisplayDevice* GetSecondaryDisplayDevice() const;
+    VX3D_DisplayDevice* GetFullscreenOnlyDisplayDevice() const;
+    VX3D_DisplayDevice* GetFirstDisplayDevice() const;
+    VX3D_DisplayDevice* GetNextDisplayDevice(const VX3D_DisplayDevice* device) const;
+    VX3D_List<VX3D_DisplayDevice>& GetDisplayDeviceList() { return m_display_devices; }
+    void DeleteDisplayDevices();
+    static bool IsDualDisplayCapable();
+    void ReleaseDeviceTextures(int kind, bool release);
+    bool ChooseTextureFormats();
+    void ApplyGamma();
+    void ClearScreens(const VX3D_Colour& colour);
+    // The cursor thread's entry: hands the position to both slots while the
+    // engine is active, never while a device is being destroyed, re-created or
+    // re-moded (those hold the device lock).
+    void UpdateCursor(int x, int y);
+    // Held by the main thread around every device change and by the cursor
+    // thread around its device calls.
+    std::recursive_mutex& GetDeviceLock() { return m_device_lock; }
+    // Held around the cursor position and the software cursor's drawing.
+    std::mutex& GetCursorDrawLock() { return m_cursor_draw_lock; }
 
     // --- Frame clock, frame lights, particles and debug lines
+    // 0 when a frame is to be drawn, 1 when the engine is inactive.
+    int BeginFrame(float time);
+    float GetTime() const { return m_frame_time; }
+    float GetFrameDelta() const;
+    float GetFrameRate() const { return m_frame_rate; }
+    void UpdateFrameRate();
+    void ResetFrameTiming();
+
+    static LightRecord* MakeLightRecord(VX3D_Light* light, const VX3D_Colour& colour, const Matrix34& frame);
+    void AddLightRecord(LightRecord* record);
+    void AddLight(VX3D_Light* light, const VX3D_Colour& colour, const Matrix34& frame);
+    void RemoveLight(LightRecord* record);
+    void ClearLights();
+    bool CollectLights(VX3D_Instance* instance);
+    VX3D_List<LightRecord>& GetLightList() { return m_frame_lights; }
+
+    void UpdateParticles(VX3D_List<VX3D_Particle>& particles);
+    static void DrawParticles(VX3D_List<VX3D_Particle>& particles);
+    VX3D_List<VX3D_Particle>& GetFreeParticles() { return m_free_particles; }
+
+    int AddDebugLine(const Vector3& start, const Vector3& end, float r, float g, float b);
+    int AddDebugBox(const Vector3& min, const Vector3& max, float r, float g, float b);
+    void DrawDebugLines();
+    int GetDebugLineCount() const { return m_debug_lines.GetCount(); }
+
+    // Makes the camera current (re-applying its viewport) and hands it to every
+    // device; returns the previous camera.
+    VX3D_Camera* SetCamera(VX3D_Camera* camera);
+    VX3D_Workspace* GetWorkspace() const;
+    typedef int (*MeshVBHook)(VX3D_Mesh* mesh, float* factors, void* context);
+    void SetMeshVBHook(MeshVBHook hook, void* context)
+    {
+        m_mesh_vb_hook = hook;
+        m_mesh_vb_hook_context = context;
+    }
+    MeshVBHook GetMeshVBHook() const { return m_mesh_vb_hook; }
+    int CreateMeshVB(VX3D_Mesh* mesh);
+    void ClearChunks();
 
     // --- Loading databases, emitters and mip files
     // One VXM file into a new database named name; null when the file does not
@@ -183,6 +270,44 @@ public:
     static void ReloadTextureHeaders();
 
     // --- Device resource registries
+    static u32 RegisterVertexBuffer(u32 size, u32 format, void** copy);
+    static u32 RegisterIndexBuffer(u32 size, void** copy);
+    static u32 RegisterVertexShader(const u32* function, const u32* declaration);
+    void* GetDeviceVertexBuffer(u32 handle);
+    void* GetDeviceIndexBuffer(u32 handle);
+    u32 GetDeviceVertexShader(u32 handle);
+    void UnregisterVertexBuffer(u32 handle);
+    void UnregisterIndexBuffer(u32 handle);
+    void UnregisterVertexShader(u32 handle);
+    void ReleaseDeviceResources(int slot);
+    // Empties the vertex- and index-buffer tables (Initialise).
+    static void ResetBufferRegistries();
+
+private:
+    // --- Display devices and device slots (data)
+    VX3D_Device* m_pDevices[2] = {nullptr, nullptr};
+    i32 m_current_device_slot = 0;
+    std::atomic<bool> m_active{false};          // read by the cursor thread
+    LONG_PTR m_saved_window_user_data = 0;      // main window's user data across re-creation
+    VX3D_List<VX3D_DisplayDevice> m_display_devices;
+    std::recursive_mutex m_device_lock;
+    std::mutex m_cursor_draw_lock;
+
+    // --- Frame clock, frame lights, particles and debug lines (data)
+    float m_frame_rate = 0.0f;
+    float m_frame_time = -1.0f;                 // seconds; -1 = unset
+    float m_previous_frame_time = -1.0f;
+    u32 m_interval_frames = 0;
+    double m_interval_start = 0.0;              // seconds of the frame-rate clock
+    u32 m_rate_clock_last = 0;                  // last timeGetTime reading
+    u64 m_rate_clock_ms = 0;                    // milliseconds, carried across the 32-bit wrap
+    bool m_rate_clock_started = false;
+    bool m_previous_active = false;             // active state seen by the previous BeginFrame
+    VX3D_List<LightRecord> m_frame_lights;
+    VX3D_List<VX3D_Particle> m_free_particles;  // owned
+    VX3D_List<VX3D_DebugLine> m_debug_lines;    // owned records
+    MeshVBHook m_mesh_vb_hook = nullptr;
+    void* m_mesh_vb_hook_context = nullptr;
 
 private:
     // --- Lifetime and reports (data)
