@@ -50,23 +50,7 @@ constexpr int VX3D_MIP_FILE_COUNT = 10;
 // Texture flag: the chain always starts at level 0 (the viewer's background).
 constexpr u32 VX3D_TEXTURE_FLAG_FULL_DETAIL = 0x20;
 
-// One entry of the built-in texture-material table that Initialise creates in
-// "Global" (kind: 0 plain, 1 self-illuminating, 2 dot3).
-struct VX3D_BuiltInMaterial
-{
-    const char* name;
-    int fill;
-    float transparency;
-    int filter;
-    int mipFilter;
-    int sourceBlend;
-    int destinationBlend;
-    int alphaTest;
-    u8 perspective;
-    int kind;
-};
-constexpr int VX3D_BUILT_IN_MATERIAL_COUNT = 19;
-extern const VX3D_BuiltInMaterial BuiltInMaterialTable[VX3D_BUILT_IN_MATERIAL_COUNT];
+// The built-in material table is VX3D_BuiltInMaterials.h.
 
 // The singleton: null until the engine is published (its constructor does so as
 // its last step; the creator may store it again) and null again once the engine
