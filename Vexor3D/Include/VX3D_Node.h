@@ -108,9 +108,10 @@ public:
     void SetFlags(u32 bits) { m_flags |= bits; }
     void ClearFlags(u32 bits) { m_flags &= ~bits; }
 
-    // Byte offsets of the fields that animation channels drive.
-    static int GetLocalMatrixFieldOffset();
-    static int GetScaleFieldOffset();
+    // The fields that animation channels drive (bound as target, field 0).
+    // Writing through them bypasses the identity flag; binders clear it.
+    Matrix34* GetLocalMatrixField() { return &m_local_matrix; }
+    float* GetScaleField() { return &m_scale; }
 
     // The node being drawn (process-wide, main thread only).
     static Matrix34 m_current_world_matrix;
