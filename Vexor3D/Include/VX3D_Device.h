@@ -142,7 +142,9 @@ public:
     /* 14 */ virtual void ReleaseTextures(int kind, bool release) = 0;
     /* 15 */ virtual void* CreateVertexBuffer(uint32_t bytes, uint32_t vertexFormat, const void* data) = 0;
     /* 16 */ virtual void* CreateIndexBuffer(uint32_t bytes, const void* data) = 0;
-    /* 17 */ virtual uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration) = 0;  // 0 = failed
+    // ok (optional) tells a made shader from a failed one (whose handle is 0).
+    /* 17 */ virtual uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration,
+                                                 bool* ok = nullptr) = 0;
     /* 18 */ virtual void ReleaseVertexBuffer(void* buffer) = 0;
     /* 19 */ virtual void ReleaseIndexBuffer(void* buffer) = 0;
     /* 20 */ virtual void DeleteVertexShader(uint32_t handle) = 0;

@@ -259,7 +259,8 @@ public:
     static u32 RegisterVertexShader(const u32* function, const u32* declaration);
     void* GetDeviceVertexBuffer(u32 handle);
     void* GetDeviceIndexBuffer(u32 handle);
-    u32 GetDeviceVertexShader(u32 handle);
+    // valid (optional) is set only when the slot's shader was made successfully.
+    u32 GetDeviceVertexShader(u32 handle, bool* valid = nullptr);
     void UnregisterVertexBuffer(u32 handle);
     void UnregisterIndexBuffer(u32 handle);
     void UnregisterVertexShader(u32 handle);

@@ -13,8 +13,8 @@ class VX3D_DeviceDirectX8;
 // Texture flags read here.
 enum : uint32_t
 {
-    VX3D_TEXTURE_IMAGE_SURFACE = 0x04,
-    VX3D_TEXTURE_POWER_OF_TWO = 0x80,
+    VX3D_DEVTEX_IMAGE_SURFACE = 0x04,
+    VX3D_DEVTEX_POWER_OF_TWO = 0x80,
 };
 
 class VX3D_TextureDirectX8 : public VX3D_DeviceTexture
