@@ -1,0 +1,19 @@
+// Input scripts of the Win32 stand-in: the script of VEXOR_INPUT is loaded
+// on first use; tests may set one directly. The format is documented in
+// Platform/Win32/README.md (one command a line, '#' starts a comment).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Replaces the script with this text and starts it from the top. False (with
+// the line in *error) when a line cannot be read; the old script stays.
+bool VexorSetInputScript(const std::string& text, std::string* error);
+// The same from a file (the name is mapped like any file name).
+bool VexorLoadInputScript(const char* path, std::string* error);
+// No script; the main window is closed after frameLimit frames (0: never).
+void VexorClearInputScript(uint64_t frameLimit);
+// True once the script has run to its end and closed the main window.
+bool VexorInputScriptFinished();
+// True while a script drives the input.
+bool VexorScriptInUse();

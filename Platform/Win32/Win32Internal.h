@@ -1,0 +1,60 @@
+// Shared internals of the Win32 stand-in's source files: the kernel handle
+// table and the hooks between windows, the surface, the script and the back
+// ends. Not for the engine.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Win32/Win32.h"
+
+namespace vexor_win32 {
+
+// A kernel object behind a HANDLE (file, search, thread, mutex, event).
+struct KernelObject {
+    virtual ~KernelObject() = default;
+    // WaitForSingleObject; WAIT_FAILED for objects that cannot be waited on.
+    virtual DWORD Wait(DWORD milliseconds)
+    {
+        (void)milliseconds;
+        return WAIT_FAILED;
+    }
+};
+
+HANDLE AddHandle(std::shared_ptr<KernelObject> object);
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
+bool RemoveHandle(HANDLE handle);
+
+template <class T>
+std::shared_ptr<T> FindHandleAs(HANDLE handle)
+{
+    return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+// Window-side hooks used by the surface and the script (Win32Window.cpp).
+bool WindowExists(HWND hwnd);
+bool GetClientOrigin(HWND hwnd, POINT* origin);
+void PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void SetKeyDown(int virtualKey, bool down);
+bool IsKeyDown(int virtualKey);
+void SetCursorScreenPos(int x, int y);
+POINT GetCursorScreenPos();
+WPARAM MouseButtonsHeld();
+void WakeMessageWaiters();
+// "headless" or "x11", decided once from VEXOR_WINDOW and DISPLAY.
+bool UseX11();
+
+// Script and frame limit (Win32Script.cpp).
+// Runs script commands until one produces input or waits for frames; true
+// when it produced anything. Main thread (called from the message calls).
+bool PumpScript();
+// One frame was presented to the main window.
+void OnMainFramePresented();
+// The next dialog answer of the script: 1 with a path, 0 cancelled, -1 none
+// scripted.
+int TakeScriptedAnswer(std::string* path);
+// Files of the script's last "drop", made into an HDROP (Win32Shell.cpp).
+HDROP MakeDrop(const std::vector<std::string>& paths, POINT point);
+
+} // namespace vexor_win32
