@@ -387,6 +387,21 @@ void AnimationChannel<T>::Write(void* destination, const T& value) const
 }
 
 template <class T>
+AnimationChannel<T>::AnimationChannel(VX3D_Database* database, const char* name, int keyCount)
+    : VX3D_AnimationChannel(database, name, keyCount)
+{
+    m_interpolation = VX3D_INTERP_STEP;
+    m_keys.assign(static_cast<size_t>(m_num_keys), NewKey<T>());
+    SetValueType();
+}
+
+template <class T>
+AnimationChannel<T>::~AnimationChannel()
+{
+    m_keys.clear();
+}
+
+template <class T>
 void AnimationChannel<T>::SetInterpolation(int kind)
 {
     m_interpolation = kind;
