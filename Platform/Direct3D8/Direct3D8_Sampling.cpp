@@ -1,0 +1,221 @@
+// Texture sampling: level choice from the level of detail, point and
+// bilinear filters, linear blending between two levels, and the address
+// modes. Levels are read from their A8R8G8B8 copies; the address modes and
+// the filter are template arguments, chosen once per chunk.
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Direct3D8/Direct3D8_Raster.h"
+
+namespace vxd3d8 {
+
+namespace {
+
+// Coordinates far outside the texture repeat the same texels; the clamp
+// keeps the integer conversions defined (and turns NaN into a number).
+constexpr float MAX_TEXCOORD = 65536.0f;
+
+inline float SafeCoord(float c) { return std::fmin(std::fmax(c, -MAX_TEXCOORD), MAX_TEXCOORD); }
+
+template <DWORD MODE>
+inline int Address(int i, int n)
+{
+    if constexpr (MODE == D3DTADDRESS_MIRROR) {
+        const int period = 2 * n;
+        int m = i % period;
+        if (m < 0) m += period;
+        return m < n ? m : period - 1 - m;
+    } else if constexpr (MODE == D3DTADDRESS_CLAMP) {
+        return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    } else if constexpr (MODE == D3DTADDRESS_BORDER) {
+        return (i < 0 || i >= n) ? -1 : i;
+    } else if constexpr (MODE == D3DTADDRESS_MIRRORONCE) {
+        const int j = i < 0 ? -i - 1 : i;
+        return j >= n ? n - 1 : j;
+    } else { // WRAP
+        int m = i % n;
+        return m < 0 ? m + n : m;
+    }
+}
+
+inline void Channels(uint32_t c, float out[4])
+{
+    const float s = 1.0f / 255.0f;
+    out[0] = (float)((c >> 16) & 0xFF) * s;
+    out[1] = (float)((c >> 8) & 0xFF) * s;
+    out[2] = (float)(c & 0xFF) * s;
+    out[3] = (float)(c >> 24) * s;
+}
+
+template <DWORD MU, DWORD MV>
+inline uint32_t Fetch(const TextureLevelView& level, int x, int y, uint32_t border)
+{
+    const int ax = Address<MU>(x, level.width);
+    const int ay = Address<MV>(y, level.height);
+    if (ax < 0 || ay < 0) return border;
+    return level.texels[(size_t)ay * level.width + ax];
+}
+
+// One level, n pixels; adds weight x the sample into out (r, g, b, a arrays).
+template <DWORD MU, DWORD MV, bool LINEAR>
+void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u, const float* v, int n,
+                 float weight, float* r, float* g, float* b, float* a)
+{
+    const float W = (float)level.width, H = (float)level.height;
+    for (int i = 0; i < n; ++i) {
+        float c[4];
+        if constexpr (LINEAR) {
+            // Texel centres sit at half-integer positions.
+            const float fu = SafeCoord(u[i]) * W - 0.5f, fv = SafeCoord(v[i]) * H - 0.5f;
+            const float iu = std::floor(fu), iv = std::floor(fv);
+            const float du = fu - iu, dv = fv - iv;
+            const int x0 = (int)iu, y0 = (int)iv;
+            float c00[4], c10[4], c01[4], c11[4];
+            Channels(Fetch<MU, MV>(level, x0, y0, border), c00);
+            Channels(Fetch<MU, MV>(level, x0 + 1, y0, border), c10);
+            Channels(Fetch<MU, MV>(level, x0, y0 + 1, border), c01);
+            Channels(Fetch<MU, MV>(level, x0 + 1, y0 + 1, border), c11);
+            for (int k = 0; k < 4; ++k) {
+                const float top = c00[k] + (c10[k] - c00[k]) * du;
+                const float bottom = c01[k] + (c11[k] - c01[k]) * du;
+                c[k] = top + (bottom - top) * dv;
+            }
+        } else {
+            const int x = (int)std::floor(SafeCoord(u[i]) * W);
+            const int y = (int)std::floor(SafeCoord(v[i]) * H);
+            Channels(Fetch<MU, MV>(level, x, y, border), c);
+        }
+        r[i] += weight * c[0];
+        g[i] += weight * c[1];
+        b[i] += weight * c[2];
+        a[i] += weight * c[3];
+    }
+}
+
+typedef void (*LevelSampler)(const TextureLevelView&, uint32_t, const float*, const float*, int, float, float*,
+                             float*, float*, float*);
+
+template <DWORD MU, DWORD MV>
+LevelSampler PickFilter(bool linear)
+{
+    return linear ? &SampleLevel<MU, MV, true> : &SampleLevel<MU, MV, false>;
+}
+
+template <DWORD MU>
+LevelSampler PickV(DWORD mv, bool linear)
+{
+    switch (mv) {
+    case D3DTADDRESS_MIRROR: return PickFilter<MU, D3DTADDRESS_MIRROR>(linear);
+    case D3DTADDRESS_CLAMP: return PickFilter<MU, D3DTADDRESS_CLAMP>(linear);
+    case D3DTADDRESS_BORDER: return PickFilter<MU, D3DTADDRESS_BORDER>(linear);
+    case D3DTADDRESS_MIRRORONCE: return PickFilter<MU, D3DTADDRESS_MIRRORONCE>(linear);
+    default: return PickFilter<MU, D3DTADDRESS_WRAP>(linear);
+    }
+}
+
+LevelSampler PickSampler(DWORD mu, DWORD mv, bool linear)
+{
+    switch (mu) {
+    case D3DTADDRESS_MIRROR: return PickV<D3DTADDRESS_MIRROR>(mv, linear);
+    case D3DTADDRESS_CLAMP: return PickV<D3DTADDRESS_CLAMP>(mv, linear);
+    case D3DTADDRESS_BORDER: return PickV<D3DTADDRESS_BORDER>(mv, linear);
+    case D3DTADDRESS_MIRRORONCE: return PickV<D3DTADDRESS_MIRRORONCE>(mv, linear);
+    default: return PickV<D3DTADDRESS_WRAP>(mv, linear);
+    }
+}
+
+// Which levels to read and with what weights, for one level of detail.
+struct LevelChoice {
+    int level[2];
+    float weight[2];
+    int count;
+    bool linear; // filter of the chosen levels
+};
+
+LevelChoice ChooseLevels(const StageState& stage, float lod)
+{
+    LevelChoice c;
+    c.count = 1;
+    c.level[0] = c.level[1] = 0;
+    c.weight[0] = 1.0f;
+    c.weight[1] = 0.0f;
+    const bool magnified = !(lod > 0.0f);
+    c.linear = (magnified ? stage.magFilter : stage.minFilter) == D3DTEXF_LINEAR;
+    const int last = stage.levelCount - 1;
+    if (magnified || stage.mipFilter == D3DTEXF_NONE || last <= 0) return c;
+    if (stage.mipFilter == D3DTEXF_POINT) {
+        c.level[0] = std::min(last, (int)std::floor(lod + 0.5f));
+        return c;
+    }
+    // Linear between the two nearest levels.
+    const float l = std::min(lod, (float)last);
+    const int l0 = (int)std::floor(l);
+    const float f = l - (float)l0;
+    c.level[0] = l0;
+    if (l0 >= last || f <= 0.0f) return c;
+    c.level[1] = l0 + 1;
+    c.weight[0] = 1.0f - f;
+    c.weight[1] = f;
+    c.count = 2;
+    return c;
+}
+
+} // namespace
+
+void SampleStage(const StageState& stage, const float* u, const float* v, int n, float lod, float* r, float* g,
+                 float* b, float* a)
+{
+    for (int i = 0; i < n; ++i)
+        r[i] = g[i] = b[i] = a[i] = 0.0f;
+    const LevelChoice choice = ChooseLevels(stage, lod);
+    const LevelSampler sampler = PickSampler(stage.addressU, stage.addressV, choice.linear);
+    for (int k = 0; k < choice.count; ++k)
+        sampler(stage.levels[choice.level[k]], stage.border, u, v, n, choice.weight[k], r, g, b, a);
+}
+
+void ReferenceSample(const StageState& stage, float u, float v, float lod, float out[4])
+{
+    // One pixel at a time, with the address modes written out plainly.
+    auto address = [](DWORD mode, int i, int n) {
+        switch (mode) {
+        case D3DTADDRESS_MIRROR: {
+            int m = ((i % (2 * n)) + 2 * n) % (2 * n);
+            return m < n ? m : 2 * n - 1 - m;
+        }
+        case D3DTADDRESS_CLAMP: return std::clamp(i, 0, n - 1);
+        case D3DTADDRESS_BORDER: return (i < 0 || i >= n) ? -1 : i;
+        case D3DTADDRESS_MIRRORONCE: return std::min(i < 0 ? -i - 1 : i, n - 1);
+        default: return ((i % n) + n) % n;
+        }
+    };
+    const LevelChoice choice = ChooseLevels(stage, lod);
+    for (int k = 0; k < 4; ++k)
+        out[k] = 0.0f;
+    for (int l = 0; l < choice.count; ++l) {
+        const TextureLevelView& level = stage.levels[choice.level[l]];
+        auto texel = [&](int x, int y, float c[4]) {
+            const int ax = address(stage.addressU, x, level.width), ay = address(stage.addressV, y, level.height);
+            Channels(ax < 0 || ay < 0 ? stage.border : level.texels[(size_t)ay * level.width + ax], c);
+        };
+        float c[4];
+        const double su = SafeCoord(u) * level.width, sv = SafeCoord(v) * level.height;
+        if (choice.linear) {
+            const double fu = su - 0.5, fv = sv - 0.5;
+            const int x0 = (int)std::floor(fu), y0 = (int)std::floor(fv);
+            const float du = (float)(fu - x0), dv = (float)(fv - y0);
+            float c00[4], c10[4], c01[4], c11[4];
+            texel(x0, y0, c00);
+            texel(x0 + 1, y0, c10);
+            texel(x0, y0 + 1, c01);
+            texel(x0 + 1, y0 + 1, c11);
+            for (int k = 0; k < 4; ++k)
+                c[k] = (c00[k] * (1 - du) + c10[k] * du) * (1 - dv) + (c01[k] * (1 - du) + c11[k] * du) * dv;
+        } else {
+            texel((int)std::floor(su), (int)std::floor(sv), c);
+        }
+        for (int k = 0; k < 4; ++k)
+            out[k] += choice.weight[l] * c[k];
+    }
+}
+
+} // namespace vxd3d8
