@@ -1,0 +1,259 @@
+// Input scripts: what each command delivers, in which order, and how the
+// script paces itself by presented frames and ends by closing the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Win32/Win32.h"
+#include "Platform/Win32/WindowSurface.h"
+#include "Platform/Win32/tests/support/Win32TestSupport.h"
+
+using win32test::Drain;
+using win32test::Log;
+using win32test::MakeWindow;
+using win32test::Only;
+
+namespace {
+
+class Script : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VexorClearInputScript(0);
+        Drain();
+        Log().clear();
+        m_main = MakeWindow("main", WS_OVERLAPPEDWINDOW, 0, 0, 816, 639);
+        ASSERT_EQ(VexorGetMainWindow(), m_main);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(m_main)) DestroyWindow(m_main);
+        VexorClearInputScript(0);
+        Drain();
+        Log().clear();
+    }
+    void Run(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(VexorSetInputScript(text, &error)) << error;
+    }
+    // Removes and dispatches what is queued now, without running into the end.
+    std::vector<MSG> Pump(int max = 1000)
+    {
+        std::vector<MSG> seen;
+        MSG msg;
+        while (max-- > 0 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            seen.push_back(msg);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return seen;
+    }
+    void Present(int frames)
+    {
+        uint32_t pixel = 0;
+        for (int i = 0; i < frames; ++i) ASSERT_TRUE(VexorPresentFrame(m_main, &pixel, 1, 1, 1));
+    }
+    HWND m_main = nullptr;
+};
+
+TEST_F(Script, KeysArriveAsDownThenUpWithTheirBits)
+{
+    Run("# viewer keys\nkey F7   # a comment after a command\nsyskey RETURN\nkey F10\n");
+    Pump();
+    auto downs = Only(WM_KEYDOWN);
+    auto ups = Only(WM_KEYUP);
+    auto sysDowns = Only(WM_SYSKEYDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(VK_F7));
+    EXPECT_EQ(downs[0].lParam & VEXOR_KEY_PREVIOUS_BIT, 0); // a fresh press, not a repeat
+    EXPECT_EQ(downs[0].lParam & 0xFFFF, 1);                 // repeat count
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_NE(static_cast<DWORD>(ups[0].lParam) & VEXOR_KEY_RELEASED_BIT, 0u);
+    ASSERT_EQ(sysDowns.size(), 2u);
+    EXPECT_EQ(sysDowns[0].wParam, static_cast<WPARAM>(VK_RETURN));
+    EXPECT_NE(sysDowns[0].lParam & VEXOR_KEY_ALT_BIT, 0); // Alt+Enter
+    // F10 is a system key without Alt, as on Windows.
+    EXPECT_EQ(sysDowns[1].wParam, static_cast<WPARAM>(VK_F10));
+    EXPECT_EQ(sysDowns[1].lParam & VEXOR_KEY_ALT_BIT, 0);
+    // Then the script is over and the main window is closed.
+    EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(m_main));
+    EXPECT_TRUE(VexorInputScriptFinished());
+}
+
+TEST_F(Script, FramesHoldTheScriptUntilThatManyFramesArePresented)
+{
+    Run("down SPACE\nframes 3\nup SPACE\nkey ESCAPE\n");
+    Pump();
+    EXPECT_EQ(Only(WM_KEYDOWN).size(), 1u);
+    EXPECT_NE(GetAsyncKeyState(VK_SPACE) & 0x8000, 0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)); // idle passes now
+    Present(2);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_NE(GetAsyncKeyState(VK_SPACE) & 0x8000, 0);
+    Present(1);
+    Pump();
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE) & 0x8000, 0);
+    auto ups = Only(WM_KEYUP);
+    ASSERT_EQ(ups.size(), 2u);
+    EXPECT_EQ(ups[0].wParam, static_cast<WPARAM>(VK_SPACE));
+    EXPECT_EQ(ups[1].wParam, static_cast<WPARAM>(VK_ESCAPE));
+}
+
+TEST_F(Script, MouseMovesCarryTheHeldButtons)
+{
+    POINT origin{0, 0};
+    ClientToScreen(m_main, &origin);
+    Run("move 100 50\npress right\nmove 110 54\nrelease right\npress left\nmove 120 60\n");
+    Pump();
+    auto moves = Only(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0].wParam, 0u);
+    EXPECT_EQ(LOWORD(moves[0].lParam), 100);
+    EXPECT_EQ(HIWORD(moves[0].lParam), 50);
+    EXPECT_EQ(moves[1].wParam, static_cast<WPARAM>(MK_RBUTTON));
+    EXPECT_EQ(LOWORD(moves[1].lParam), 110);
+    EXPECT_EQ(moves[2].wParam, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(Only(WM_RBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(Only(WM_RBUTTONUP).size(), 1u);
+    // Each mouse message asks for the cursor first.
+    EXPECT_GE(Only(WM_SETCURSOR).size(), 3u);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x - origin.x, 120);
+    EXPECT_EQ(p.y - origin.y, 60);
+}
+
+TEST_F(Script, DropsDeliverTheirFiles)
+{
+    Run("drop VXM\\Ship.vxm\ndrop a.vxm \"b c.vxm\"\n");
+    Pump(2);
+    auto drops = Only(WM_DROPFILES);
+    ASSERT_EQ(drops.size(), 2u);
+    HDROP one = reinterpret_cast<HDROP>(drops[0].wParam);
+    HDROP two = reinterpret_cast<HDROP>(drops[1].wParam);
+    EXPECT_EQ(DragQueryFileA(one, 0xFFFFFFFFu, nullptr, 0), 1u);
+    EXPECT_EQ(DragQueryFileA(two, 0xFFFFFFFFu, nullptr, 0), 2u);
+    char path[256];
+    EXPECT_EQ(DragQueryFileA(one, 0, path, sizeof path), 12u);
+    EXPECT_STREQ(path, "VXM\\Ship.vxm");
+    EXPECT_EQ(DragQueryFileA(two, 1, path, sizeof path), 7u);
+    EXPECT_STREQ(path, "b c.vxm");
+    // Small buffers are filled, terminated, never overrun.
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(DragQueryFileA(one, 0, small, 4), 3u);
+    EXPECT_STREQ(small, "VXM");
+    EXPECT_EQ(DragQueryFileA(one, 1, path, sizeof path), 0u); // no such file
+    DragFinish(one);
+    DragFinish(two);
+    EXPECT_EQ(DragQueryFileA(one, 0xFFFFFFFFu, nullptr, 0), 0u); // released
+}
+
+TEST_F(Script, DialogsTakeTheScriptedAnswers)
+{
+    win32test::ScratchFolder scratch;
+    win32test::ScratchFolder::MakeFolder("vxm");
+    win32test::ScratchFolder::WriteFile("vxm/ship.vxm", "x");
+    char name[260] = "previous.vxm";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.hwndOwner = m_main;
+    ofn.lpstrFilter = "Vexor3D Databases (*.VXM)\0*.vxm\0All Files (*.*)\0*.*\0";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.nMaxFileTitle = 512;
+    ofn.lpstrInitialDir = "vxm";
+    ofn.lpstrTitle = "Load Vexor3D Object";
+    ofn.lpstrDefExt = "vxm";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    EXPECT_EQ(ofn.Flags, 0x180Cu);
+
+    Run("answer VXM\\Ship\nanswer cancel\nanswer vxm\\missing.vxm\nframes 1\n");
+    Pump();
+    EXPECT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_STREQ(name, "VXM\\Ship.vxm"); // the default extension was added
+    EXPECT_EQ(ofn.nFileOffset, 4);
+    EXPECT_FALSE(GetOpenFileNameA(&ofn)); // cancelled: the buffer stays
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_STREQ(name, "VXM\\Ship.vxm");
+    EXPECT_FALSE(GetOpenFileNameA(&ofn)); // a file that must exist does not
+    EXPECT_FALSE(GetOpenFileNameA(&ofn)); // no answer left: headless cancels
+    EXPECT_STREQ(name, "VXM\\Ship.vxm");
+
+    ofn.lStructSize = 12;
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+TEST_F(Script, AnAnswerRightAfterTheKeyThatOpensTheDialogCounts)
+{
+    // The dialog opens while the key is handled, before the script reaches
+    // the answer line.
+    Run("key SUBTRACT\nanswer chosen.vxm\n");
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    char name[260] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    EXPECT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(name, "chosen.vxm");
+}
+
+TEST_F(Script, BadLinesAreRefusedWithTheirLineNumber)
+{
+    const char* bad[] = {"frames\n", "frames -2\n", "key NOSUCHKEY\n", "move 10\n", "press middle\n",
+                         "drop\n",   "jump 3\n",    "close now\n",     "answer\n"};
+    for (const char* text : bad) {
+        std::string error;
+        EXPECT_FALSE(VexorSetInputScript(std::string("key A\n") + text, &error)) << text;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST_F(Script, KeyNames)
+{
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"F1", VK_F1},       {"F12", VK_F12},       {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},
+        {"PAUSE", VK_PAUSE}, {"RETURN", VK_RETURN}, {"SPACE", VK_SPACE},   {"PRIOR", VK_PRIOR},
+        {"NEXT", VK_NEXT},   {"DELETE", VK_DELETE}, {"ADD", VK_ADD},       {"SUBTRACT", VK_SUBTRACT},
+        {"LEFT", VK_LEFT},   {"DOWN", VK_DOWN},     {"A", 'A'},            {"z", 'Z'},
+        {"7", '7'},          {"F0", 0},             {"F99", 0},            {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VexorVirtualKeyFromName(c.name), c.code) << c.name;
+}
+
+TEST_F(Script, WithoutAScriptTheFrameLimitClosesTheMainWindow)
+{
+    VexorClearInputScript(3);
+    Present(2);
+    EXPECT_TRUE(Pump().empty());
+    Present(1);
+    Pump();
+    EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(m_main));
+}
+
+TEST_F(Script, TheScriptWaitsForAMainWindow)
+{
+    DestroyWindow(m_main);
+    Run("key A\n");
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    m_main = MakeWindow("later");
+    Pump();
+    auto downs = Only(WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].hwnd, m_main);
+}
+
+} // namespace
