@@ -301,21 +301,22 @@ void VX3D_BinaryFileStream::ReadMatrix(Matrix34* out)
 u8 VX3D_BinaryFileStream::ReadU8()
 {
     u8 v = 0;
-    Read(&v, 1);
-    return v;
+    return Read(&v, 1) ? v : 0;
 }
 
 u16 VX3D_BinaryFileStream::ReadU16()
 {
     u8 b[2] = {0, 0};
-    Read(b, 2);
+    if (!Read(b, 2))
+        return 0;
     return static_cast<u16>(b[0] | (b[1] << 8));
 }
 
 u32 VX3D_BinaryFileStream::ReadU32()
 {
     u8 b[4] = {0, 0, 0, 0};
-    Read(b, 4);
+    if (!Read(b, 4))
+        return 0;
     return static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
            (static_cast<u32>(b[3]) << 24);
 }

@@ -1,0 +1,486 @@
+// The VXM reader and writer: version gates, section layout, the node rules,
+// animation binding, bad input of every kind, and write-read round trips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "VX3D_AnimationChannel.h"
+#include "VX3D_BinaryFileStream.h"
+#include "VX3D_LightingMaterial.h"
+#include "support/SceneATestSupport.h"
+
+using namespace scenea;
+
+namespace
+{
+// A file of the given version with a lighting material "mat", the nodes root
+// and child, and (from 1.6) one animation reference to a missing node.
+VxmBuilder FileOfVersion(float version, const char* magic = "Vexor3D_SW")
+{
+    VxmBuilder b;
+    b.Header(version, magic);
+    if (version < 1.7f)
+        b.U16(0);
+    b.U16(1).LightingMaterial(version, "mat", version <= 1.4f ? 2 : 1);
+    b.U16(2).PlainNode("root", nullptr).PlainNode("child", "root", 1.0f, 2.0f, 3.0f);
+    b.U16(0);
+    if (version >= 1.6f) {
+        b.U16(1).U8(0).Str("nowhere").Str("anim");
+        if (version >= 1.8f)
+            b.F32(0.25f);
+    }
+    return b;
+}
+
+// A float-scale animation record for node.
+void ScaleAnimation(VxmBuilder& b, const char* node, std::vector<float> keys, float duration = 2.0f)
+{
+    b.Str(node).U16(static_cast<unsigned>(keys.size())).F32(duration).U8(5).U8(0);
+    for (float k : keys)
+        b.F32(k);
+}
+
+void MatrixAnimation(VxmBuilder& b, const char* node, const std::vector<Matrix34>& keys, float duration = 2.0f)
+{
+    b.Str(node).U16(static_cast<unsigned>(keys.size())).F32(duration).U8(0).U8(0);
+    for (const Matrix34& k : keys)
+        b.Matrix(k);
+}
+
+Matrix34 Translation(float x, float y, float z)
+{
+    Matrix34 m = IDENTITY_MATRIX;
+    m.T = Vector3(x, y, z);
+    return m;
+}
+} // namespace
+
+class VXMReader : public EngineFixture
+{
+protected:
+    // Only "Global" is left after a rejected file.
+    void ExpectNothingRegistered() { EXPECT_EQ(m_engine->GetDatabaseCount(), 1); }
+};
+
+TEST_F(VXMReader, VersionGatesAndMagics)
+{
+    struct Case
+    {
+        const char* magic;
+        float version;
+        bool accepted;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Vexor3D_SW", 1.4f, true, nullptr},
+        {"ZentrovaDB", 1.4f, true, nullptr},
+        {"Vexor3D_SW", 1.5f, true, nullptr},
+        {"Vexor3D_SW", 1.6f, true, nullptr},
+        {"Vexor3D_SW", 1.7f, true, nullptr},
+        {"Vexor3D_SW", 1.8f, true, nullptr},
+        {"Vexor3D_SW", 1.9f, true, nullptr},
+        {"Vexor3D_SW", 1.93f, true, nullptr},
+        {"Vexor3D_SW", 1.3999f, false, "too old - cannot read"},
+        {"Vexor3D_SW", 1.9301f, false, "too new - cannot read"},
+        {"Vexor3D_SW", NAN, false, "no valid version"},
+        {"Vexor3D_XX", 1.93f, false, ".VXM off : 'memory.vxm'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.magic) + " " + std::to_string(c.version));
+        Reports::Clear();
+        VxmBuilder b = FileOfVersion(std::isnan(c.version) ? 1.93f : c.version, c.magic);
+        if (std::isnan(c.version)) {
+            b = VxmBuilder();
+            b.Header(NAN);
+        }
+        VX3D_BinaryFileStream s;
+        ASSERT_EQ(s.OpenMemory(b.Bytes().data(), static_cast<unsigned>(b.Size()), "memory.vxm"), 0);
+        VX3D_Database* db = s.ReadDatabase(1.0f, "gated");
+        if (c.accepted) {
+            ASSERT_NE(db, nullptr) << Reports::All();
+            // Every gated field was read: nothing is left over.
+            EXPECT_TRUE(s.IsAtEnd());
+            EXPECT_EQ(s.GetVersion(), c.version);
+            EXPECT_EQ(db->GetCount(VX3D_LIST_NODES), 2);
+            EXPECT_EQ(Reports::Errors().size(), 0u) << Reports::All();
+            EXPECT_EQ(Reports::Count(Reports::Warnings(), "Can't find node for AnimRef anim_id: anim"),
+                      c.version >= 1.6f ? 1 : 0);
+            delete db;
+        } else {
+            EXPECT_EQ(db, nullptr);
+            EXPECT_EQ(Reports::Count(Reports::Errors(), c.error), 1) << Reports::All();
+            ExpectNothingRegistered();
+        }
+    }
+}
+
+TEST_F(VXMReader, ModeBytesOfVersionOnePointFourAreOneHigh)
+{
+    struct Case
+    {
+        float version;
+        unsigned modeByte;
+        int mode; // -1: rejected
+    };
+    const Case cases[] = {{1.4f, 2, 1}, {1.5f, 2, 2}, {1.4f, 1, 0}, {1.4f, 0, -1}, {1.5f, 3, -1}, {1.93f, 255, -1}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " byte " + std::to_string(c.modeByte));
+        Reports::Clear();
+        std::string name = "mode_material_" + std::to_string(made++);
+        VxmBuilder b;
+        b.Header(c.version);
+        if (c.version < 1.7f)
+            b.U16(0);
+        b.U16(1).LightingMaterial(c.version, name.c_str(), c.modeByte);
+        b.U16(1).PlainNode("root", nullptr).U16(0);
+        if (c.version >= 1.6f)
+            b.U16(0);
+        VX3D_Database* db = ReadVxm(b.Bytes());
+        auto* m = static_cast<VX3D_LightingMaterial*>(Global()->FindElement(name.c_str(), VX3D_LIST_LIGHTING_MATERIALS));
+        if (c.mode < 0) {
+            EXPECT_EQ(db, nullptr);
+            EXPECT_EQ(m, nullptr);
+            EXPECT_EQ(Reports::Count(Reports::Errors(), "invalid mode"), 1) << Reports::All();
+            ExpectNothingRegistered();
+        } else {
+            ASSERT_NE(db, nullptr) << Reports::All();
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->m_mode, c.mode);
+            // Shared materials live in "Global", not in the file's database.
+            EXPECT_EQ(db->GetCount(VX3D_LIST_LIGHTING_MATERIALS), 0);
+            delete db;
+        }
+    }
+}
+
+TEST_F(VXMReader, MaterialsAlreadyInGlobalAreDropped)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(2).LightingMaterial(1.93f, "DEFAULT", 2, 0.25f).LightingMaterial(1.93f, "fresh", 2, 0.25f);
+    b.U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    EXPECT_EQ(Global()->GetCount(VX3D_LIST_LIGHTING_MATERIALS), 2);
+    auto* def = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("default", VX3D_LIST_LIGHTING_MATERIALS));
+    EXPECT_EQ(def, m_engine->GetDefaultLightingMaterial());
+    EXPECT_EQ(def->m_ambient, VX3D_Colour(0.0f, 0.0f, 0.0f));
+    auto* fresh = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("fresh", VX3D_LIST_LIGHTING_MATERIALS));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->m_diffuse, VX3D_Colour(0.25f, 0.25f, 0.25f));
+    EXPECT_FLOAT_EQ(fresh->m_specular_power, 2.0f);
+    delete db;
+}
+
+TEST_F(VXMReader, ParentsResolveToTheNewestNodeAndTheLastParentlessIsRoot)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(6);
+    b.PlainNode("first", nullptr).PlainNode("A", "first").PlainNode("orphan", "nobody");
+    b.PlainNode("A", "orphan").PlainNode("under", "a").U16(0).U16(0);
+    // The node count says six; only five records follow, so the file must fail.
+    VX3D_Database* short_db = ReadVxm(b.Bytes());
+    EXPECT_EQ(short_db, nullptr);
+    ExpectNothingRegistered();
+
+    VxmBuilder ok;
+    ok.Header(1.93f).U16(0).U16(5);
+    ok.PlainNode("first", nullptr).PlainNode("A", "first").PlainNode("orphan", "nobody");
+    ok.PlainNode("A", "orphan").PlainNode("under", "a").U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(ok.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    VX3D_Node* root = db->GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "orphan");
+    VX3D_Node* under = static_cast<VX3D_Node*>(db->FindElement("under", VX3D_LIST_NODES));
+    ASSERT_NE(under->GetParent(), nullptr);
+    EXPECT_EQ(under->GetParent()->GetParent(), root);
+    delete db;
+}
+
+TEST_F(VXMReader, LoadScaleMovesTranslationsOnly)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr, 1.0f, 2.0f, 3.0f).PlainNode("c", "root", -1.0f, 0.5f, 0.0f);
+    b.U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes(), "scaled", 2.0f);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetRoot()->GetUnscaledMatrix().T, Vector3(2.0f, 4.0f, 6.0f));
+    EXPECT_EQ(db->GetRoot()->GetUnscaledMatrix().X, Vector3(1.0f, 0.0f, 0.0f));
+    auto* c = static_cast<VX3D_Node*>(db->FindElement("c", VX3D_LIST_NODES));
+    EXPECT_EQ(c->GetUnscaledMatrix().T, Vector3(-2.0f, 1.0f, 0.0f));
+    EXPECT_STREQ(db->GetName(), "scaled");
+    delete db;
+}
+
+TEST_F(VXMReader, NamedNodesAndNullNames)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(4).PlainNode("root", nullptr).PlainNode("HardPoints", "root").PlainNode("damage", "root");
+    b.PlainNode(nullptr, "root").U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr);
+    ASSERT_NE(db->GetHardpointsNode(), nullptr);
+    EXPECT_EQ(db->GetHardpointsNode()->GetFlags() & 3u, 3u);
+    EXPECT_STREQ(db->GetDamageNode()->GetName(), "damage");
+    EXPECT_EQ(db->GetLightsNode(), nullptr);
+    EXPECT_NE(db->FindElement("Undefined", VX3D_LIST_NODES), nullptr);
+    delete db;
+}
+
+TEST_F(VXMReader, AnimationsBindToTheirNodes)
+{
+    VxmBuilder full;
+    full.Header(1.93f).U16(0).U16(5).PlainNode("root", nullptr).PlainNode("spin", "root").PlainNode("grow", "root");
+    full.PlainNode("hardpoints", "root").PlainNode("gun", "hardpoints");
+    full.U16(5);
+    MatrixAnimation(full, "spin", {Translation(1.0f, 0.0f, 0.0f), Translation(2.0f, 0.0f, 0.0f)});
+    ScaleAnimation(full, "grow", {3.0f, 4.0f});
+    ScaleAnimation(full, "gun", {1.0f});
+    ScaleAnimation(full, "missing", {1.0f});
+    ScaleAnimation(full, "grow", {});
+    full.U16(0);
+    Reports::Clear();
+    VX3D_Database* db = ReadVxm(full.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "Found animated hardpoint 'gun'"), 1);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "'missing' has no node"), 1);
+    // Only the two bound channels stay.
+    EXPECT_EQ(db->GetCount(VX3D_LIST_ANIMATION_CHANNELS), 2);
+
+    auto* spin = static_cast<VX3D_Node*>(db->FindElement("spin", VX3D_LIST_NODES));
+    auto* grow = static_cast<VX3D_Node*>(db->FindElement("grow", VX3D_LIST_NODES));
+    EXPECT_FALSE(spin->GetFlags() & VX3D_NODE_IDENTITY);
+    EXPECT_FALSE(grow->GetFlags() & VX3D_NODE_IDENTITY);
+    VX3D_AnimationChannel::SetAnimationTime(0.0f);
+    for (VX3D_DatabaseElement* e = db->GetFirstAnimationChannel(); e; e = e->GetNextAnimationChannel())
+        static_cast<VX3D_AnimationChannel*>(e)->Evaluate(nullptr);
+    EXPECT_EQ(spin->GetUnscaledMatrix().T, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(grow->GetScale(), 3.0f);
+    delete db;
+}
+
+TEST_F(VXMReader, BadRecordsFailCleanly)
+{
+    struct Case
+    {
+        const char* what;
+        VxmBuilder file;
+        const char* error;
+    };
+    auto header = [] {
+        VxmBuilder b;
+        b.Header(1.93f);
+        return b;
+    };
+    std::vector<Case> cases;
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).U16(17).Str("odd").Str(nullptr).Identity().U16(0).U16(0);
+        cases.push_back({"unknown kind", b, "unknown kind 17"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        ScaleAnimation(b, "root", {1.0f}, 0.0f);
+        b.U16(0);
+        cases.push_back({"zero duration", b, "invalid duration"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        ScaleAnimation(b, "root", {1.0f}, NAN);
+        b.U16(0);
+        cases.push_back({"NaN duration", b, "invalid duration"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        b.Str("root").U16(60000).F32(1.0f).U8(0).U8(0).Identity();
+        b.U16(0);
+        cases.push_back({"more keys than bytes", b, "more keys than the file holds"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(1).Str("hot");
+        for (int i = 0; i < 9; ++i)
+            b.F32(i == 4 ? 1.5f : 0.5f);
+        b.F32(2.0f).U8(1).U8(0).U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+        cases.push_back({"colour out of range", b, "colour outside 0..1"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).U16(0).Str("root").Str(nullptr);
+        Matrix34 m = IDENTITY_MATRIX;
+        m.T.x = INFINITY;
+        b.Matrix(m).U16(0).U16(0);
+        cases.push_back({"infinite translation", b, "invalid matrix"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).U16(3).Str("sprite").Str(nullptr).Identity().U16(0).U16(0);
+#if !__has_include("VX3D_SpriteNode.h")
+        cases.push_back({"kind without a class yet", b, "cannot read yet"});
+#endif
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).U16(0).Str("geometry_top").Str(nullptr).Identity().U16(0).U16(0);
+#if !__has_include("VX3D_LODControlNode.h")
+        cases.push_back({"LOD node without a class yet", b, "cannot read yet"});
+#endif
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports::Clear();
+        EXPECT_EQ(ReadVxm(c.file.Bytes()), nullptr);
+        EXPECT_EQ(Reports::Count(Reports::Errors(), c.error), 1) << Reports::All();
+        ExpectNothingRegistered();
+    }
+}
+
+TEST_F(VXMReader, EveryTruncationFailsCleanly)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(1).LightingMaterial(1.93f, "cut_material", 1);
+    b.U16(3).PlainNode("root", nullptr).PlainNode("a", "root", 1.0f, 0.0f, 0.0f).PlainNode("b", "a");
+    b.U16(2);
+    MatrixAnimation(b, "a", {Translation(1.0f, 0.0f, 0.0f), Translation(0.0f, 1.0f, 0.0f)});
+    ScaleAnimation(b, "b", {1.0f, 2.0f, 3.0f});
+    b.U16(1).U8(0).Str("a").Str("uv").F32(0.5f);
+    const std::vector<unsigned char>& full = b.Bytes();
+    VX3D_Database* whole = ReadVxm(full);
+    ASSERT_NE(whole, nullptr) << Reports::All();
+    delete whole;
+    for (size_t length = 0; length < full.size(); ++length) {
+        SCOPED_TRACE(length);
+        std::vector<unsigned char> cut(full.begin(), full.begin() + static_cast<long>(length));
+        Reports::Clear();
+        EXPECT_EQ(ReadVxm(cut), nullptr);
+        EXPECT_GE(Reports::Errors().size(), 1u);
+        ExpectNothingRegistered();
+    }
+}
+
+TEST_F(VXMReader, DeepNestingIsRefused)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(300);
+    b.PlainNode("n0", nullptr);
+    for (int i = 1; i < 300; ++i)
+        b.PlainNode(("n" + std::to_string(i)).c_str(), ("n" + std::to_string(i - 1)).c_str());
+    b.U16(0).U16(0);
+    Reports::Clear();
+    EXPECT_EQ(ReadVxm(b.Bytes()), nullptr);
+    EXPECT_EQ(Reports::Count(Reports::Errors(), "levels deep"), 1);
+    ExpectNothingRegistered();
+}
+
+TEST_F(VXMReader, AnimRefsNeedAMeshNode)
+{
+    VxmBuilder b;
+    b.Header(1.8f).U16(0).U16(1).PlainNode("root", nullptr).U16(0);
+    b.U16(2).U8(0).Str("root").Str("uvscroll").F32(0.0f).U8(0).Str("none").Str(nullptr).F32(0.0f);
+    Reports::Clear();
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "Can't find node for AnimRef anim_id: uvscroll"), 1);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "Can't find node for AnimRef anim_id: NULL_STRING"), 1);
+    delete db;
+}
+
+TEST_F(VXMReader, ChildrenReverseOnWriteAndBytesSettleAfterTwoCycles)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(5).PlainNode("root", nullptr).PlainNode("A", "root", 1.0f, 0.0f, 0.0f);
+    b.PlainNode("B", "root", 2.0f, 0.0f, 0.0f).PlainNode("C", "root", 3.0f, 0.0f, 0.0f).PlainNode("A1", "A");
+    b.U16(2);
+    MatrixAnimation(b, "A", {Translation(1.0f, 0.0f, 0.0f), Translation(1.0f, 5.0f, 0.0f)}, 3.0f);
+    ScaleAnimation(b, "C", {1.0f, 2.0f});
+    b.U16(0);
+
+    VX3D_Database* first = ReadVxm(b.Bytes(), "first");
+    ASSERT_NE(first, nullptr) << Reports::All();
+    std::vector<unsigned char> one = WriteVxm(first);
+    ASSERT_FALSE(one.empty());
+
+    VX3D_Database* second = ReadVxm(one, "second");
+    ASSERT_NE(second, nullptr);
+    std::vector<std::string> order;
+    for (VX3D_Node* c = second->GetRoot()->GetFirstChild(); c; c = c->GetNextSibling())
+        order.push_back(c->GetName());
+    // Read A, B, C: first child C; written C, B, A; read back: first child A.
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(second->GetCount(VX3D_LIST_NODES), 5);
+    EXPECT_EQ(second->GetCount(VX3D_LIST_ANIMATION_CHANNELS), 2);
+    std::vector<unsigned char> two = WriteVxm(second);
+    VX3D_Database* third = ReadVxm(two, "third");
+    ASSERT_NE(third, nullptr);
+    std::vector<unsigned char> three = WriteVxm(third);
+    EXPECT_EQ(one, three);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one.size(), two.size());
+
+    // A subtree writes only its own records.
+    auto* a = static_cast<VX3D_Node*>(third->FindElement("A", VX3D_LIST_NODES));
+    Reports::Clear();
+    std::vector<unsigned char> sub = WriteVxm(third, a);
+    EXPECT_EQ(Reports::Count(Reports::Messages(), "Writing 2 nodes"), 1);
+    VX3D_Database* part = ReadVxm(sub, "part");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetCount(VX3D_LIST_NODES), 2);
+    EXPECT_STREQ(part->GetRoot()->GetName(), "A");
+    delete first;
+    delete second;
+    delete third;
+    delete part;
+}
+
+TEST_F(VXMReader, OldFormatWriterWritesVersionOnePointEight)
+{
+    m_engine->m_old_format_writer = 1;
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr);
+    new VX3D_LightingMaterial(db, "own", 2, COLOUR_RED, COLOUR_GREEN, COLOUR_BLUE, 4.0f, 1);
+    std::vector<unsigned char> bytes = WriteVxm(db);
+    ASSERT_GE(bytes.size(), 14u);
+    float version;
+    std::memcpy(&version, bytes.data() + 10, 4);
+    EXPECT_EQ(version, 1.8f);
+    // Material: name (2 + 3), 10 floats, mode byte, and no flag byte before 1.9.
+    EXPECT_EQ(bytes[14], 1);
+    EXPECT_EQ(bytes[16 + 5 + 40], 2);
+    EXPECT_EQ(bytes[16 + 5 + 41], 1); // the node count follows at once
+    VX3D_Database* back = ReadVxm(bytes, "back");
+    ASSERT_NE(back, nullptr) << Reports::All();
+    auto* own = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("own", VX3D_LIST_LIGHTING_MATERIALS));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->m_mode, 2);
+    EXPECT_EQ(own->m_diffuse, COLOUR_GREEN);
+    delete db;
+    delete back;
+}
+
+TEST_F(VXMReader, WriterRefusesWhatItCannotStore)
+{
+    EXPECT_EQ(VX3D_BinaryFileStream().WriteDatabase(nullptr, nullptr), 1);
+    VX3D_Database db("long");
+    std::string name(70000, 'n');
+    db.SetRoot(new VX3D_Node(&db, nullptr, name.c_str(), true));
+    Reports::Clear();
+    EXPECT_TRUE(WriteVxm(&db).empty());
+    EXPECT_GE(Reports::Count(Reports::Errors(), "at most 65535"), 1);
+
+    VX3D_BinaryFileStream full;
+    if (full.OpenWrite("/dev/full") == 0) {
+        VX3D_Database small("small");
+        small.SetRoot(new VX3D_Node(&small, nullptr, "root", true));
+        Reports::Clear();
+        EXPECT_EQ(full.WriteDatabase(&small, nullptr), 1);
+        EXPECT_EQ(Reports::Count(Reports::Errors(), "Could not write"), 1);
+    }
+}
