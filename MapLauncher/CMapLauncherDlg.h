@@ -26,7 +26,7 @@ public:
         IDD = IDD_MAPLAUNCHER_DIALOG
     };
 
-    CString m_MapName; // the file name to start the game with
+    CString m_MapName;           // the file name to start the game with
     std::atomic<BYTE> m_busy{0}; // 1 from the launch until the dialog has heard that the game ended
     CButton m_Exit;
     CButton m_NewMap;

@@ -14,25 +14,29 @@ constexpr DWORD kVisible = WS_VISIBLE;
 const AfxDialogItemTemplate kMainDialogItems[] = {
     {IDC_MAP_LIST, AfxControlClass::ListBox, "", 7, 7, 161, 164,
      LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP | kVisible, 0},
-    {IDC_EDIT_MAP, AfxControlClass::Button, "Edit Map", 7, 178, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | kVisible, 0},
-    {IDC_NEW_MAP, AfxControlClass::Button, "New Map", 63, 178, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | kVisible, 0},
+    {IDC_EDIT_MAP, AfxControlClass::Button, "Edit Map", 7, 178, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | kVisible,
+     0},
+    {IDC_NEW_MAP, AfxControlClass::Button, "New Map", 63, 178, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | kVisible,
+     0},
     {IDOK, AfxControlClass::Button, "Exit", 118, 178, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | kVisible, 0},
     {IDCANCEL, AfxControlClass::Button, "Cancel", 161, 185, 7, 7, BS_PUSHBUTTON | WS_DISABLED, 0},
 };
 
 const AfxDialogItemTemplate kNewMapNameItems[] = {
-    {IDC_MAP_NAME, AfxControlClass::Edit, "", 7, 7, 143, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | kVisible, 0},
+    {IDC_MAP_NAME, AfxControlClass::Edit, "", 7, 7, 143, 14,
+     ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | kVisible, 0},
     {IDOK, AfxControlClass::Button, "OK", 100, 29, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | kVisible, 0},
     {IDCANCEL, AfxControlClass::Button, "Cancel", 7, 29, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | kVisible, 0},
 };
 
 const AfxDialogTemplate kDialogs[] = {
     {IDD_MAPLAUNCHER_DIALOG, true,
-     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW, 0,
-     0, 175, 206, "Veldrin Map Editor", "MS Sans Serif", 8, kMainDialogItems,
+     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+     WS_EX_APPWINDOW, 0, 0, 175, 206, "Veldrin Map Editor", "MS Sans Serif", 8, kMainDialogItems,
      sizeof(kMainDialogItems) / sizeof(kMainDialogItems[0])},
-    {IDD_NEW_MAP_NAME, false, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 157, 50, "New Map Name",
-     "MS Sans Serif", 8, kNewMapNameItems, sizeof(kNewMapNameItems) / sizeof(kNewMapNameItems[0])},
+    {IDD_NEW_MAP_NAME, false, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 157, 50,
+     "New Map Name", "MS Sans Serif", 8, kNewMapNameItems,
+     sizeof(kNewMapNameItems) / sizeof(kNewMapNameItems[0])},
 };
 
 // The program icon: a folded map, green land on blue sea, with a red route.

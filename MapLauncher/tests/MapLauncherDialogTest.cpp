@@ -141,7 +141,7 @@ TEST_F(LauncherTest, TheListIsRefreshedAfterEachRun)
                          "button Exit\n";
     EXPECT_EQ(RunLauncher(script), IDOK);
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx"), EditCall("forest.zmx"),
-                                                         EditCall("later.zmx")}));
+                                                        EditCall("later.zmx")}));
     EXPECT_TRUE(afxtest::LogHas("error line 5: no list entry"));
     EXPECT_FALSE(afxtest::LogHas("error line 9"));
 }
@@ -154,12 +154,9 @@ TEST_F(LauncherTest, IdleWaysOutOfTheDialog)
         INT_PTR result;
     };
     const Case cases[] = {
-        {"button Exit\n", IDOK},
-        {"close\n", IDOK},
-        {"key ESCAPE\n", IDCANCEL},
-        {"key RETURN\n", IDOK}, // the default button is Exit
-        {"syskey X\n", IDOK},
-        {"", IDOK}, // the end of the script closes the window
+        {"button Exit\n", IDOK},    {"close\n", IDOK},
+        {"key ESCAPE\n", IDCANCEL}, {"key RETURN\n", IDOK}, // the default button is Exit
+        {"syskey X\n", IDOK},       {"", IDOK},             // the end of the script closes the window
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunLauncher(c.script), c.result) << c.script;

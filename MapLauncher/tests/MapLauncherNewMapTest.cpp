@@ -23,14 +23,15 @@ TEST_F(LauncherTest, NewMapNamesAreCleanedLowerCasedAndGetOneExtension)
         const char* map;
     };
     const Case cases[] = {
-        {"Big Map", "bigmap.zmx"},          {"castle.zmx", "castle.zmx"}, {"CASTLE.ZMX", "castle.zmx"},
-        {"  Tower  ", "tower.zmx"},         {"a b\tc", "ab\tc.zmx"},      {"name.zmx.zmx", "name.zmx.zmx"},
-        {"Keep.Zmx ", "keep.zmx"},          {"zmx", "zmx.zmx"},
+        {"Big Map", "bigmap.zmx"},  {"castle.zmx", "castle.zmx"}, {"CASTLE.ZMX", "castle.zmx"},
+        {"  Tower  ", "tower.zmx"}, {"a b\tc", "ab\tc.zmx"},      {"name.zmx.zmx", "name.zmx.zmx"},
+        {"Keep.Zmx ", "keep.zmx"},  {"zmx", "zmx.zmx"},
     };
     for (const Case& c : cases)
     {
         std::filesystem::remove("calls.txt");
-        std::string script = "button New Map\ntype \"" + std::string(c.typed) + "\"\nbutton OK\nwait\nbutton Exit\n";
+        std::string script =
+            "button New Map\ntype \"" + std::string(c.typed) + "\"\nbutton OK\nwait\nbutton Exit\n";
         EXPECT_EQ(RunLauncher(script), IDOK) << c.typed;
         EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall(c.map)})) << c.typed;
     }
@@ -49,22 +50,25 @@ TEST_F(LauncherTest, BlankNewMapNamesKeepTheDialogOpen)
     EXPECT_EQ(RunLauncher(script), IDOK);
     EXPECT_TRUE(Calls().empty());
     std::vector<std::string> log = afxtest::DialogLogLines();
-    EXPECT_EQ(log, (std::vector<std::string>{"open 102 Veldrin Map Editor", "open 129 New Map Name", "end 129 2",
-                                             "end 102 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"open 102 Veldrin Map Editor", "open 129 New Map Name",
+                                             "end 129 2", "end 102 1"}));
 }
 
 TEST_F(LauncherTest, CancellingTheNewMapDialogChangesNothing)
 {
     WriteGame();
     MakeMaps({"forest.zmx"});
-    EXPECT_EQ(RunLauncher("select forest.zmx\nbutton New Map\ntype Other\nkey ESCAPE\nbutton Edit Map\nwait\n"), IDOK);
+    EXPECT_EQ(
+        RunLauncher("select forest.zmx\nbutton New Map\ntype Other\nkey ESCAPE\nbutton Edit Map\nwait\n"),
+        IDOK);
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx")}));
 }
 
 TEST_F(LauncherTest, NamesThatAreNotPlainFileNamesAreRefusedWithAMessage)
 {
     WriteGame();
-    const char* refused[] = {"../evil", "maps/evil", "maps\\evil", "c:evil", "\"quoted", "say\"hi\"", "it's", "a..b"};
+    const char* refused[] = {"../evil",  "maps/evil", "maps\\evil", "c:evil",
+                             "\"quoted", "say\"hi\"", "it's",       "a..b"};
     for (const char* typed : refused)
     {
         std::filesystem::remove("calls.txt");
@@ -90,7 +94,8 @@ TEST_F(LauncherTest, ANewMapTheGameCreatesIsListedAfterwards)
                          "wait\n"
                          "button Exit\n";
     EXPECT_EQ(RunLauncher(script), IDOK);
-    EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("freshstart.zmx"), EditCall("freshstart.zmx")}));
+    EXPECT_EQ(Calls(),
+              (std::vector<launchertest::Call>{EditCall("freshstart.zmx"), EditCall("freshstart.zmx")}));
     EXPECT_FALSE(afxtest::LogHas("error"));
 }
 
@@ -102,9 +107,9 @@ TEST(MapNameTest, PlainNames)
         BOOL plain;
     };
     const Case cases[] = {
-        {"castle", TRUE},    {"castle.zmx", TRUE}, {"my-map_2", TRUE}, {"a.b.c", TRUE},  {"..", FALSE},
-        {"a..", FALSE},      {"x/y", FALSE},       {"x\\y", FALSE},    {"d:", FALSE},    {"\"", FALSE},
-        {"'", FALSE},        {nullptr, FALSE},
+        {"castle", TRUE}, {"castle.zmx", TRUE}, {"my-map_2", TRUE}, {"a.b.c", TRUE},
+        {"..", FALSE},    {"a..", FALSE},       {"x/y", FALSE},     {"x\\y", FALSE},
+        {"d:", FALSE},    {"\"", FALSE},        {"'", FALSE},       {nullptr, FALSE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPlainMapName(c.name), c.plain) << (c.name ? c.name : "(null)");

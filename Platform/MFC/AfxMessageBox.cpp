@@ -80,12 +80,24 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT)
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         DWORD style = (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_VISIBLE;
-        items.push_back({buttons[i].id, AfxControlClass::Button, buttons[i].caption, x, 29, buttonWidth, 14, style, 0});
+        items.push_back(
+            {buttons[i].id, AfxControlClass::Button, buttons[i].caption, x, 29, buttonWidth, 14, style, 0});
         x = static_cast<short>(x + buttonWidth + 6);
     }
     std::string title = BoxTitle();
-    AfxDialogTemplate box = {0,        false, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, width, 50,
-                             title.c_str(), "MS Sans Serif", 8, items.data(), items.size()};
+    AfxDialogTemplate box = {0,
+                             false,
+                             WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                             0,
+                             0,
+                             0,
+                             width,
+                             50,
+                             title.c_str(),
+                             "MS Sans Serif",
+                             8,
+                             items.data(),
+                             items.size()};
 
     bool hasCancel = (type & 0xFu) == MB_OKCANCEL;
     CMessageBoxDialog dialog(hasCancel);

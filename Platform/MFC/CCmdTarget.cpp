@@ -8,7 +8,10 @@ const AfxMessageMap* CCmdTarget::GetThisMessageMap()
     return &map;
 }
 
-const AfxMessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const AfxMessageMap* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
 
 const AfxMessageMapEntry* CCmdTarget::FindHandler(UINT message, UINT code, UINT id) const
 {

@@ -52,7 +52,8 @@ template <class T> AfxMessageMapEntry AfxEntry(UINT message, UINT code, UINT id,
     entry.handler.onVoid = static_cast<void (CCmdTarget::*)()>(handler);
     return entry;
 }
-template <class T> AfxMessageMapEntry AfxEntry(UINT message, UINT code, UINT id, LRESULT (T::*handler)(WPARAM, LPARAM))
+template <class T>
+AfxMessageMapEntry AfxEntry(UINT message, UINT code, UINT id, LRESULT (T::*handler)(WPARAM, LPARAM))
 {
     AfxMessageMapEntry entry{message, code, id, AfxSig::Message, {}};
     entry.handler.onMessage = static_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(handler);
@@ -91,7 +92,10 @@ protected:                                                                      
     const AfxMessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                               \
-    const AfxMessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                     \
+    const AfxMessageMap* theClass::GetMessageMap() const                                                     \
+    {                                                                                                        \
+        return GetThisMessageMap();                                                                          \
+    }                                                                                                        \
     const AfxMessageMap* theClass::GetThisMessageMap()                                                       \
     {                                                                                                        \
         using ThisClass [[maybe_unused]] = theClass;                                                         \
@@ -99,7 +103,9 @@ protected:                                                                      
         static const AfxMessageMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                                                    \
-    {0, 0, 0, AfxSig::End, {}}                                                                               \
+    {                                                                                                        \
+        0, 0, 0, AfxSig::End, {}                                                                             \
+    }                                                                                                        \
     }                                                                                                        \
     ;                                                                                                        \
     static const AfxMessageMap map = {&TheBaseClass::GetThisMessageMap, entries};                            \
@@ -107,8 +113,10 @@ protected:                                                                      
     }
 
 #define ON_COMMAND(id, handler) AfxEntry(WM_COMMAND, 0, static_cast<UINT>(id), &handler),
-#define ON_BN_CLICKED(id, handler) AfxEntry(WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), &ThisClass::handler),
-#define ON_LBN_DBLCLK(id, handler) AfxEntry(WM_COMMAND, LBN_DBLCLK, static_cast<UINT>(id), &ThisClass::handler),
+#define ON_BN_CLICKED(id, handler)                                                                           \
+    AfxEntry(WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), &ThisClass::handler),
+#define ON_LBN_DBLCLK(id, handler)                                                                           \
+    AfxEntry(WM_COMMAND, LBN_DBLCLK, static_cast<UINT>(id), &ThisClass::handler),
 #define ON_LBN_SELCHANGE(id, handler)                                                                        \
     AfxEntry(WM_COMMAND, LBN_SELCHANGE, static_cast<UINT>(id), &ThisClass::handler),
 #define ON_MESSAGE(message, handler) AfxEntry(static_cast<UINT>(message), 0, 0, &ThisClass::handler),

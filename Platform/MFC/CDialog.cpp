@@ -30,7 +30,8 @@ INT_PTR CDialog::DoModal()
     afx::WindowManager& manager = afx::WindowManager::Get();
     if (m_hWnd)
         return -1;
-    const AfxDialogTemplate* dialogTemplate = m_pTemplate ? m_pTemplate : AfxFindDialogTemplate(m_nIDTemplate);
+    const AfxDialogTemplate* dialogTemplate =
+        m_pTemplate ? m_pTemplate : AfxFindDialogTemplate(m_nIDTemplate);
     if (!dialogTemplate)
     {
         std::fprintf(stderr, "CDialog::DoModal: no dialog resource %u\n", m_nIDTemplate);
@@ -85,7 +86,10 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCmdMsg(UINT id, UINT code)
 {

@@ -13,7 +13,10 @@ CString NameOf(const WIN32_FIND_DATAA& data)
 }
 } // namespace
 
-CFileFind::~CFileFind() { Close(); }
+CFileFind::~CFileFind()
+{
+    Close();
+}
 
 void CFileFind::Close()
 {
@@ -53,9 +56,15 @@ BOOL CFileFind::FindNextFile()
     return m_hasNext ? TRUE : FALSE;
 }
 
-CString CFileFind::GetFileName() const { return m_hasCurrent ? NameOf(m_current) : CString(); }
+CString CFileFind::GetFileName() const
+{
+    return m_hasCurrent ? NameOf(m_current) : CString();
+}
 
-CString CFileFind::GetFilePath() const { return m_hasCurrent ? m_root + NameOf(m_current) : CString(); }
+CString CFileFind::GetFilePath() const
+{
+    return m_hasCurrent ? m_root + NameOf(m_current) : CString();
+}
 
 BOOL CFileFind::IsDirectory() const
 {

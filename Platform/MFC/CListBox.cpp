@@ -16,13 +16,25 @@ int CListBox::InsertString(int index, LPCTSTR text)
         SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
 }
 
-int CListBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(LB_DELETESTRING, index)); }
+int CListBox::DeleteString(UINT index)
+{
+    return static_cast<int>(SendMessage(LB_DELETESTRING, index));
+}
 
-int CListBox::GetCount() const { return static_cast<int>(afx::Send(m_hWnd, LB_GETCOUNT, 0, 0)); }
+int CListBox::GetCount() const
+{
+    return static_cast<int>(afx::Send(m_hWnd, LB_GETCOUNT, 0, 0));
+}
 
-int CListBox::GetCurSel() const { return static_cast<int>(afx::Send(m_hWnd, LB_GETCURSEL, 0, 0)); }
+int CListBox::GetCurSel() const
+{
+    return static_cast<int>(afx::Send(m_hWnd, LB_GETCURSEL, 0, 0));
+}
 
-int CListBox::SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index))); }
+int CListBox::SetCurSel(int index)
+{
+    return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index)));
+}
 
 int CListBox::GetTextLen(int index) const
 {
@@ -46,6 +58,6 @@ int CListBox::GetText(int index, CString& text) const
 
 int CListBox::FindStringExact(int startAfter, LPCTSTR text) const
 {
-    return static_cast<int>(
-        afx::Send(m_hWnd, LB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(afx::Send(m_hWnd, LB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter),
+                                      reinterpret_cast<LPARAM>(text)));
 }

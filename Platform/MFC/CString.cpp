@@ -9,7 +9,10 @@
 
 namespace
 {
-bool IsSpace(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+bool IsSpace(char ch)
+{
+    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+}
 } // namespace
 
 CString::CString(TCHAR ch, int count) : m_text(count > 0 ? static_cast<size_t>(count) : 0u, ch) {}
@@ -37,7 +40,10 @@ CString CString::Right(int count) const
     return CString(m_text.substr(m_text.size() - static_cast<size_t>(count)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const
+{
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const
 {
@@ -80,7 +86,10 @@ CString& CString::TrimLeft()
     return *this;
 }
 
-CString& CString::Trim() { return TrimRight().TrimLeft(); }
+CString& CString::Trim()
+{
+    return TrimRight().TrimLeft();
+}
 
 int CString::Remove(TCHAR ch)
 {
@@ -103,9 +112,15 @@ int CString::Find(LPCTSTR sub) const
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-int CString::Compare(LPCTSTR other) const { return std::strcmp(m_text.c_str(), other ? other : ""); }
+int CString::Compare(LPCTSTR other) const
+{
+    return std::strcmp(m_text.c_str(), other ? other : "");
+}
 
-int CString::CompareNoCase(LPCTSTR other) const { return strcasecmp(m_text.c_str(), other ? other : ""); }
+int CString::CompareNoCase(LPCTSTR other) const
+{
+    return strcasecmp(m_text.c_str(), other ? other : "");
+}
 
 void CString::Format(LPCTSTR format, ...)
 {
@@ -159,7 +174,10 @@ CString& CString::operator+=(const CString& other)
     return *this;
 }
 
-CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
+CString operator+(const CString& a, const CString& b)
+{
+    return CString(a.m_text + b.m_text);
+}
 
 CString operator+(const CString& a, LPCTSTR b)
 {

@@ -31,13 +31,25 @@ CWinApp::~CWinApp()
 
 // A dialog program ends in InitInstance; a program with a main window
 // would pump its messages here, and there are none to pump without one.
-int CWinApp::Run() { return ExitInstance(); }
+int CWinApp::Run()
+{
+    return ExitInstance();
+}
 
-HICON CWinApp::LoadIcon(UINT resourceId) const { return afx::WindowManager::Get().LoadIcon(resourceId); }
+HICON CWinApp::LoadIcon(UINT resourceId) const
+{
+    return afx::WindowManager::Get().LoadIcon(resourceId);
+}
 
-void CWinApp::OnHelp() { AfxMessageBox("No help is available.", MB_OK | MB_ICONINFORMATION); }
+void CWinApp::OnHelp()
+{
+    AfxMessageBox("No help is available.", MB_OK | MB_ICONINFORMATION);
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
 
 int AfxWinMain(int argc, char** argv)
 {

@@ -26,7 +26,8 @@ public:
 
 // Starts proc(parameter) on a new thread; null when the thread could not be made.
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+                           UINT stackSize = 0, DWORD createFlags = 0,
+                           LPSECURITY_ATTRIBUTES security = nullptr);
 
 // Worker threads started by AfxBeginThread whose routine has not yet returned.
 int AfxGetRunningWorkerCount();

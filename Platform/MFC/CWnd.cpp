@@ -17,7 +17,10 @@ constexpr int kBaseUnitY = 13;
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWnd::~CWnd() { Detach(); }
+CWnd::~CWnd()
+{
+    Detach();
+}
 
 CWnd* CWnd::FromHandle(HWND hwnd)
 {
@@ -128,9 +131,15 @@ BOOL CWnd::IsWindowVisible() const
 }
 
 // The stand-in's front ends never minimise a dialog.
-BOOL CWnd::IsIconic() const { return FALSE; }
+BOOL CWnd::IsIconic() const
+{
+    return FALSE;
+}
 
-void CWnd::SetWindowText(LPCTSTR text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
+void CWnd::SetWindowText(LPCTSTR text)
+{
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
 
 int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const
 {
@@ -146,7 +155,10 @@ void CWnd::GetWindowText(CString& text) const
     text = window ? window->text.c_str() : "";
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(afx::Send(m_hWnd, WM_GETTEXTLENGTH, 0, 0)); }
+int CWnd::GetWindowTextLength() const
+{
+    return static_cast<int>(afx::Send(m_hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 CWnd* CWnd::GetDlgItem(int id) const
 {
@@ -236,7 +248,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+{
+    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -244,10 +259,22 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return window ? afx::DefaultProc(window, message, wParam, lParam) : 0;
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
-void CWnd::OnPaint() { Default(); }
+void CWnd::OnPaint()
+{
+    Default();
+}
 
-void CWnd::OnClose() { Default(); }
+void CWnd::OnClose()
+{
+    Default();
+}
 
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+HCURSOR CWnd::OnQueryDragIcon()
+{
+    return reinterpret_cast<HCURSOR>(Default());
+}

@@ -51,7 +51,10 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     // Called by the window manager for every message sent to this object's window.
-    LRESULT SendToObject(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
+    LRESULT SendToObject(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return WindowProc(message, wParam, lParam);
+    }
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

@@ -65,7 +65,8 @@ void RunModalLoop(Window* dialog)
             break;
         case FrontEnd::None:
         case FrontEnd::Unchosen:
-            std::fprintf(stderr, "%s: no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
+            std::fprintf(stderr,
+                         "%s: no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
                          dialog->text.c_str());
             DialogLog("error no terminal and no input script");
             dialog->ended = true;

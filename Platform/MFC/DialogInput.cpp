@@ -18,7 +18,10 @@ void Notify(Window* control, UINT code)
          reinterpret_cast<LPARAM>(control->handle));
 }
 
-char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
+char Upper(char ch)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+}
 
 Window* FocusedOfKind(Window* dialog, WindowKind kind)
 {
@@ -218,10 +221,10 @@ bool PressKey(Window* dialog, UINT virtualKey, bool shift)
         {
             int last = static_cast<int>(focus->items.size()) - 1;
             int at = focus->selection;
-            int target = virtualKey == VK_UP     ? (at < 0 ? 0 : at - 1)
-                         : virtualKey == VK_DOWN ? at + 1
-                         : virtualKey == VK_HOME ? 0
-                         : virtualKey == VK_END  ? last
+            int target = virtualKey == VK_UP      ? (at < 0 ? 0 : at - 1)
+                         : virtualKey == VK_DOWN  ? at + 1
+                         : virtualKey == VK_HOME  ? 0
+                         : virtualKey == VK_END   ? last
                          : virtualKey == VK_PRIOR ? at - kListPage
                                                   : (at < 0 ? 0 : at) + kListPage;
             return MoveSelection(focus, target);
@@ -280,15 +283,22 @@ bool TypeCharacter(Window* dialog, char ch)
     return PressAccelerator(dialog, ch);
 }
 
-Window* FindListBox(Window* dialog) { return FocusedOfKind(dialog, WindowKind::ListBox); }
+Window* FindListBox(Window* dialog)
+{
+    return FocusedOfKind(dialog, WindowKind::ListBox);
+}
 
-Window* FindEditField(Window* dialog) { return FocusedOfKind(dialog, WindowKind::Edit); }
+Window* FindEditField(Window* dialog)
+{
+    return FocusedOfKind(dialog, WindowKind::Edit);
+}
 
 Window* FindButton(Window* dialog, const std::string& captionOrId)
 {
     int id = -1;
-    if (!captionOrId.empty() && std::all_of(captionOrId.begin(), captionOrId.end(),
-                                            [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
+    if (!captionOrId.empty() &&
+        std::all_of(captionOrId.begin(), captionOrId.end(),
+                    [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }))
         id = std::atoi(captionOrId.c_str());
     else if (strcasecmp(captionOrId.c_str(), "IDOK") == 0)
         id = IDOK;

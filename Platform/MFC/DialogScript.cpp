@@ -22,10 +22,9 @@ struct KeyName
 };
 
 constexpr KeyName kKeys[] = {
-    {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},     {"SPACE", VK_SPACE},
-    {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},   {"RIGHT", VK_RIGHT},
-    {"HOME", VK_HOME},     {"END", VK_END},       {"PRIOR", VK_PRIOR}, {"NEXT", VK_NEXT},
-    {"BACK", VK_BACK},
+    {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},     {"SPACE", VK_SPACE}, {"UP", VK_UP},
+    {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT}, {"HOME", VK_HOME},   {"END", VK_END},
+    {"PRIOR", VK_PRIOR},   {"NEXT", VK_NEXT},     {"BACK", VK_BACK},
 };
 
 // Commands of the Win32 stand-in's scripts that mean nothing to a dialog.
@@ -183,7 +182,8 @@ void DialogScript::Execute(Window* dialog, const ScriptCommand& command)
         if (verb == "syskey" && argument.size() == 1 && std::isalnum(static_cast<unsigned char>(argument[0])))
         {
             if (!PressAccelerator(dialog, argument[0]))
-                DialogLog("ignored line %d: no enabled control has accelerator %s", command.line, argument.c_str());
+                DialogLog("ignored line %d: no enabled control has accelerator %s", command.line,
+                          argument.c_str());
             return;
         }
         for (const KeyName& key : kKeys)
@@ -218,11 +218,13 @@ void DialogScript::Execute(Window* dialog, const ScriptCommand& command)
         while (!dialog->ended)
         {
             PumpPosted();
-            bool done = path.empty() ? AfxGetRunningWorkerCount() == 0 && !manager.HasPosted() : FileExists(path);
+            bool done =
+                path.empty() ? AfxGetRunningWorkerCount() == 0 && !manager.HasPosted() : FileExists(path);
             if (done)
                 return;
             if (Clock::now() >= deadline)
-                return Error(command, "wait gave up after " + std::to_string(kScriptWaitLimitMs / 1000) + " s");
+                return Error(command,
+                             "wait gave up after " + std::to_string(kScriptWaitLimitMs / 1000) + " s");
             manager.Wait(-1, 50);
         }
     }

@@ -15,8 +15,8 @@ namespace afx
 {
 struct ScriptCommand
 {
-    int line = 0;       // 1-based line in the file
-    std::string verb;   // lower case
+    int line = 0;         // 1-based line in the file
+    std::string verb;     // lower case
     std::string argument; // the rest of the line, leading blanks removed
 };
 

@@ -23,9 +23,9 @@ struct AfxDialogItemTemplate
 {
     int id;
     AfxControlClass controlClass;
-    LPCTSTR text; // caption; "" for none
+    LPCTSTR text;       // caption; "" for none
     short x, y, cx, cy; // dialog units
-    DWORD style; // WS_CHILD | WS_VISIBLE are implied
+    DWORD style;        // WS_CHILD | WS_VISIBLE are implied
     DWORD exStyle;
 };
 
@@ -71,7 +71,10 @@ const AfxIconResource* AfxFindIconResource(UINT resourceId);
 class AfxResourceRegistrar
 {
 public:
-    explicit AfxResourceRegistrar(const AfxResourceTable* table) : m_table(table) { AfxRegisterResources(table); }
+    explicit AfxResourceRegistrar(const AfxResourceTable* table) : m_table(table)
+    {
+        AfxRegisterResources(table);
+    }
     ~AfxResourceRegistrar() { AfxUnregisterResources(m_table); }
     AfxResourceRegistrar(const AfxResourceRegistrar&) = delete;
     AfxResourceRegistrar& operator=(const AfxResourceRegistrar&) = delete;

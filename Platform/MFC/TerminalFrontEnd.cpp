@@ -20,7 +20,10 @@ namespace
 termios g_savedMode{};
 bool g_raw = false;
 
-void RestoreAtExit() { TerminalRestore(); }
+void RestoreAtExit()
+{
+    TerminalRestore();
+}
 
 void RestoreOnSignal(int signalNumber)
 {
@@ -70,7 +73,10 @@ struct Cell
 class Canvas
 {
 public:
-    Canvas(int width, int height) : m_width(width), m_height(height), m_cells(static_cast<size_t>(width * height)) {}
+    Canvas(int width, int height)
+        : m_width(width), m_height(height), m_cells(static_cast<size_t>(width * height))
+    {
+    }
     Cell* At(int x, int y)
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
@@ -131,7 +137,8 @@ void DrawFrame(Canvas& canvas, int x, int y, int width, int height, const std::s
 Canvas Draw(const Window* dialog, int terminalRows)
 {
     const int naturalRows = dialog->cy / 8 + 3;
-    Layout layout{naturalRows > terminalRows - 1 ? std::max(0.3, double(terminalRows - 4) / (dialog->cy / 8.0)) : 1.0};
+    Layout layout{
+        naturalRows > terminalRows - 1 ? std::max(0.3, double(terminalRows - 4) / (dialog->cy / 8.0)) : 1.0};
     const int width = layout.Col(dialog->cx) + 2;
     const int height = layout.Row(dialog->cy) + 2;
     Canvas canvas(width + 1, height + 1);
@@ -293,13 +300,27 @@ void HandleInput(Window* dialog)
             }
             switch (code)
             {
-            case 'A': PressKey(dialog, VK_UP); break;
-            case 'B': PressKey(dialog, VK_DOWN); break;
-            case 'C': PressKey(dialog, VK_RIGHT); break;
-            case 'D': PressKey(dialog, VK_LEFT); break;
-            case 'H': PressKey(dialog, VK_HOME); break;
-            case 'F': PressKey(dialog, VK_END); break;
-            case 'Z': PressKey(dialog, VK_TAB, true); break;
+            case 'A':
+                PressKey(dialog, VK_UP);
+                break;
+            case 'B':
+                PressKey(dialog, VK_DOWN);
+                break;
+            case 'C':
+                PressKey(dialog, VK_RIGHT);
+                break;
+            case 'D':
+                PressKey(dialog, VK_LEFT);
+                break;
+            case 'H':
+                PressKey(dialog, VK_HOME);
+                break;
+            case 'F':
+                PressKey(dialog, VK_END);
+                break;
+            case 'Z':
+                PressKey(dialog, VK_TAB, true);
+                break;
             case '~':
                 if (parameter == "5")
                     PressKey(dialog, VK_PRIOR);
@@ -319,11 +340,17 @@ void HandleInput(Window* dialog)
             PressAccelerator(dialog, static_cast<char>(next));
         return;
     }
-    case '\t': PressKey(dialog, VK_TAB); return;
+    case '\t':
+        PressKey(dialog, VK_TAB);
+        return;
     case '\r':
-    case '\n': PressKey(dialog, VK_RETURN); return;
+    case '\n':
+        PressKey(dialog, VK_RETURN);
+        return;
     case 0x7f:
-    case 0x08: PressKey(dialog, VK_BACK); return;
+    case 0x08:
+        PressKey(dialog, VK_BACK);
+        return;
     case ' ':
         if (dialog->focus && dialog->focus->kind == WindowKind::Edit)
             TypeCharacter(dialog, ' ');
@@ -338,7 +365,10 @@ void HandleInput(Window* dialog)
 }
 } // namespace
 
-bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool TerminalAvailable()
+{
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 void TerminalRestore()
 {

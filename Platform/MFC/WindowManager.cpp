@@ -87,7 +87,8 @@ WindowKind KindOf(AfxControlClass controlClass)
 }
 } // namespace
 
-Window* WindowManager::CreateDialogWindow(const AfxDialogTemplate& dialogTemplate, Window* parent, CWnd* owner)
+Window* WindowManager::CreateDialogWindow(const AfxDialogTemplate& dialogTemplate, Window* parent,
+                                          CWnd* owner)
 {
     Window* dialog = NewWindow(WindowKind::Dialog, parent);
     dialog->resourceId = dialogTemplate.resourceId;

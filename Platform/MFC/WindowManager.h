@@ -42,9 +42,9 @@ struct Window
     std::string text;
     short x = 0, y = 0, cx = 0, cy = 0; // dialog units, relative to the parent
     Window* parent = nullptr;
-    std::vector<Window*> children; // in template (tab) order; owned by the manager
-    CWnd* owner = nullptr; // handles this window's messages (a dialog object), or null
-    CWnd* wrapper = nullptr; // the object attached to this handle, cleared on destroy
+    std::vector<Window*> children;   // in template (tab) order; owned by the manager
+    CWnd* owner = nullptr;           // handles this window's messages (a dialog object), or null
+    CWnd* wrapper = nullptr;         // the object attached to this handle, cleared on destroy
     std::unique_ptr<CWnd> temporary; // the object GetDlgItem hands out when none is attached
 
     // List box.

@@ -34,7 +34,8 @@ inline void WriteGame(const GameBehaviour& behaviour = {})
         script += "mkdir -p zmx && : > \"zmx/$2\"\n";
     script += "exit 3\n";
     afxtest::WriteFile("Tavrin2.exe", script);
-    std::filesystem::permissions("Tavrin2.exe", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+    std::filesystem::permissions("Tavrin2.exe", std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
                                                     std::filesystem::perms::group_exec);
 }
 
@@ -60,7 +61,10 @@ inline void MakeMaps(const std::vector<std::string>& names)
 }
 
 using Call = std::vector<std::string>;
-inline Call EditCall(const std::string& map) { return Call{"/edit", map}; }
+inline Call EditCall(const std::string& map)
+{
+    return Call{"/edit", map};
+}
 
 class LauncherTest : public ::testing::Test
 {

@@ -2,4 +2,7 @@
 // one global application object (CWinApp) and returns its exit code.
 #include "Platform/MFC/CWinApp.h"
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return AfxWinMain(argc, argv);
+}

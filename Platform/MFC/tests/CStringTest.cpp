@@ -12,7 +12,8 @@ TEST(CStringTest, RightTakesTheLastCharactersAndCopesWithShortStrings)
         const char* expected;
     };
     const Case cases[] = {
-        {"castle.zmx", 4, ".zmx"}, {"zmx", 4, "zmx"}, {"", 4, ""}, {"abc", 0, ""}, {"abc", -2, ""}, {"abc", 3, "abc"},
+        {"castle.zmx", 4, ".zmx"}, {"zmx", 4, "zmx"}, {"", 4, ""}, {"abc", 0, ""},
+        {"abc", -2, ""},           {"abc", 3, "abc"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(CString(c.text).Right(c.count), c.expected) << c.text << " " << c.count;
@@ -40,11 +41,8 @@ TEST(CStringTest, RemoveTrimAndLowerCaseCleanAName)
         int removed;
     };
     const Case cases[] = {
-        {"Big Map", "bigmap", 1},
-        {"  Tower  ", "tower", 4},
-        {"Name\t\t", "name", 0},
-        {"   ", "", 3},
-        {"A.ZMX", "a.zmx", 0},
+        {"Big Map", "bigmap", 1}, {"  Tower  ", "tower", 4}, {"Name\t\t", "name", 0},
+        {"   ", "", 3},           {"A.ZMX", "a.zmx", 0},
     };
     for (const Case& c : cases)
     {

@@ -114,7 +114,8 @@ protected:
 
 TEST(DialogScriptParseTest, SplitsVerbsAndKeepsArgumentsAsWritten)
 {
-    auto commands = afx::ParseDialogScript("# comment\n\nBUTTON  Edit Map\r\ntype \"  two words  \"\n  key RETURN\nclose");
+    auto commands = afx::ParseDialogScript(
+        "# comment\n\nBUTTON  Edit Map\r\ntype \"  two words  \"\n  key RETURN\nclose");
     ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[0].verb, "button");
     EXPECT_EQ(commands[0].argument, "Edit Map");

@@ -14,7 +14,8 @@ const AfxDialogItemTemplate kItems[] = {
     {10, AfxControlClass::ListBox, "", 0, 0, 100, 100, LBS_SORT | LBS_NOTIFY | WS_TABSTOP | WS_VISIBLE, 0},
     {11, AfxControlClass::ListBox, "", 0, 0, 100, 100, WS_TABSTOP | WS_VISIBLE, 0},
 };
-const AfxDialogTemplate kDialog = {900, false, WS_POPUP, 0, 0, 0, 200, 200, "Lists", "MS Sans Serif", 8, kItems, 2};
+const AfxDialogTemplate kDialog = {900, false,   WS_POPUP,        0, 0,      0, 200,
+                                   200, "Lists", "MS Sans Serif", 8, kItems, 2};
 
 class ListBoxTest : public ::testing::Test
 {

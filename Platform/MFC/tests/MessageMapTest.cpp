@@ -12,7 +12,8 @@ const AfxDialogItemTemplate kItems[] = {
     {IDOK, AfxControlClass::Button, "OK", 0, 0, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0},
     {7, AfxControlClass::Button, "Seven", 0, 0, 50, 14, WS_TABSTOP | WS_VISIBLE, 0},
 };
-const AfxDialogTemplate kDialog = {901, false, WS_POPUP, 0, 0, 0, 100, 50, "Map", "MS Sans Serif", 8, kItems, 2};
+const AfxDialogTemplate kDialog = {901, false, WS_POPUP,        0, 0,      0, 100,
+                                   50,  "Map", "MS Sans Serif", 8, kItems, 2};
 
 class BaseDialog : public CDialog
 {

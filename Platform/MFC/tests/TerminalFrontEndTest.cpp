@@ -17,13 +17,16 @@ const AfxDialogItemTemplate kItems[] = {
     {IDOK, AfxControlClass::Button, "Exit", 118, 178, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0},
     {IDCANCEL, AfxControlClass::Button, "Cancel", 161, 185, 7, 7, WS_DISABLED, 0},
 };
-const AfxDialogTemplate kDialog = {920, true, WS_POPUP | WS_CAPTION, 0, 0, 0, 175, 206, "Veldrin Map Editor",
-                                   "MS Sans Serif", 8, kItems, 5};
+const AfxDialogTemplate kDialog = {
+    920, true, WS_POPUP | WS_CAPTION, 0, 0, 0, 175, 206, "Veldrin Map Editor", "MS Sans Serif", 8, kItems, 5};
 
 class TerminalFrontEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_window = afx::WindowManager::Get().CreateDialogWindow(kDialog, nullptr, nullptr); }
+    void SetUp() override
+    {
+        m_window = afx::WindowManager::Get().CreateDialogWindow(kDialog, nullptr, nullptr);
+    }
     void TearDown() override { afx::WindowManager::Get().Destroy(m_window); }
 
     std::string Screen(int rows)

@@ -61,5 +61,8 @@ TEST(WorkerThreadTest, ASuspendedWorkerWaitsForResume)
     delete thread;
 }
 
-TEST(WorkerThreadTest, NoRoutineNoThread) { EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr); }
+TEST(WorkerThreadTest, NoRoutineNoThread)
+{
+    EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
+}
 } // namespace

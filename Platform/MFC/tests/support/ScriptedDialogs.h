@@ -81,7 +81,10 @@ inline void UseScript(const std::string& lines)
     afx::ResetFrontEnd();
 }
 
-inline std::vector<std::string> DialogLogLines() { return ReadLines("dialog.log"); }
+inline std::vector<std::string> DialogLogLines()
+{
+    return ReadLines("dialog.log");
+}
 
 inline bool LogHas(const std::string& start)
 {
