@@ -8,9 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 // The math library's value for a missing result: the quiet NaN with bits 0xFFC00000.
 inline constexpr float MATH_NAN = std::bit_cast<float>(std::uint32_t{0xFFC00000u});
@@ -30,10 +27,14 @@ inline SinCosResult SinCos(float angle)
 // f converted to a 32-bit integer under the current rounding mode (to nearest,
 // ties to even, by default); not truncation. Out of range or NaN gives
 // INT32_MIN, the processor's "integer indefinite".
+// The conversion is an opaque instruction so that the compiler can neither
+// fold it nor move it across a change of the rounding mode.
 inline int FloatToInt(float f)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_si32(_mm_set_ss(f));
+#if defined(__x86_64__) || defined(__i386__)
+    int result;
+    asm volatile("cvtss2si %1, %0" : "=r"(result) : "x"(f));
+    return result;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) {
         return INT32_MIN;
@@ -45,8 +46,10 @@ inline int FloatToInt(float f)
 // The same for a double (the colour packing forms its products in double).
 inline int DoubleToInt(double d)
 {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(d));
+#if defined(__x86_64__) || defined(__i386__)
+    int result;
+    asm volatile("cvtsd2si %1, %0" : "=r"(result) : "x"(d));
+    return result;
 #else
     if (!(d >= -2147483648.0 && d < 2147483648.0)) {
         return INT32_MIN;
