@@ -1328,3 +1328,16 @@ HWND VexorGetMainWindow()
     std::lock_guard<std::mutex> guard(s.lock);
     return s.mainWindow;
 }
+
+unsigned long VexorGetNativeWindow(HWND hwnd)
+{
+    uintptr_t native = 0;
+    {
+        State& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Window* w = FindLocked(s, hwnd);
+        if (!w) return 0;
+        native = w->native;
+    }
+    return native ? vexor_x11::NativeId(native) : 0;
+}

@@ -32,3 +32,7 @@ uint64_t VexorGetMainFrameCount();
 
 // The current main window, or null.
 HWND VexorGetMainWindow();
+
+// The X server's id of the window on the x11 back end (0 when headless), for
+// tools that inspect the real window.
+unsigned long VexorGetNativeWindow(HWND hwnd);

@@ -1,0 +1,137 @@
+// A small window program for the X11 back end's test (tests/x11/).
+//
+//   X11WindowProbe show
+//     opens a stand-in window on the X11 back end, presents a frame of four
+//     coloured quarters, prints "window <X id>" and keeps the window up until
+//     a line (or the end of input) arrives on standard input.
+//   X11WindowProbe pixel FILE.xwd X Y
+//     reads a window dump written by xwd and prints "name=<window name>" and
+//     "pixel=RRGGBB" for the client pixel (X, Y).
+//
+// The dump is read with our own reader, checking every size against the
+// file, so the test needs nothing beyond xwd and Xvfb.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Platform/Win32/Win32.h"
+#include "Platform/Win32/WindowSurface.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+uint32_t QuarterColour(int x, int y)
+{
+    bool right = x >= kWidth / 2;
+    bool bottom = y >= kHeight / 2;
+    if (!right && !bottom) return 0x00FF0000;
+    if (right && !bottom) return 0x0000FF00;
+    if (!right && bottom) return 0x000000FF;
+    return 0x00FFFFFF;
+}
+
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+int Show()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Vexor3D Viewer";
+    if (!RegisterClassA(&wc)) return 2;
+    RECT r{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND hwnd = CreateWindowExA(0, "Vexor3D Viewer", "Vexor3D Viewer", WS_OVERLAPPEDWINDOW, 40, 30, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd) return 3;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) frame[static_cast<size_t>(y) * kWidth + x] = QuarterColour(x, y);
+    if (!VexorPresentFrame(hwnd, frame.data(), kWidth, kHeight, kWidth)) return 4;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    unsigned long id = VexorGetNativeWindow(hwnd);
+    if (!id) return 5;
+    std::printf("window 0x%lx\n", id);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+uint32_t BigEndian32(const std::vector<unsigned char>& data, size_t at)
+{
+    return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) |
+           uint32_t{data[at + 3]};
+}
+
+int ChannelOf(uint32_t value, uint32_t mask)
+{
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint32_t max = mask >> shift;
+    return static_cast<int>(((value & mask) >> shift) * 255 / max);
+}
+
+int Pixel(const char* path, int x, int y)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t fields = 25;
+    if (data.size() < fields * 4) {
+        std::fprintf(stderr, "%s: too short for a window dump\n", path);
+        return 2;
+    }
+    auto field = [&](size_t i) { return BigEndian32(data, i * 4); };
+    uint32_t headerSize = field(0), version = field(1), format = field(2), width = field(4), height = field(5);
+    uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+    if (version != 7 || format != 2 || headerSize < fields * 4 || headerSize > data.size() ||
+        (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16)) {
+        std::fprintf(stderr, "%s: not a 16/24/32-bit ZPixmap window dump\n", path);
+        return 2;
+    }
+    std::string name(reinterpret_cast<const char*>(data.data()) + fields * 4, headerSize - fields * 4);
+    name = name.c_str(); // up to the terminator
+    uint64_t pixelsAt = uint64_t{headerSize} + uint64_t{colours} * 12;
+    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= width || static_cast<uint32_t>(y) >= height ||
+        pixelsAt + uint64_t{bytesPerLine} * height > data.size() || uint64_t{bytesPerLine} * 8 < uint64_t{width} * bitsPerPixel) {
+        std::fprintf(stderr, "%s: pixel %d,%d is outside the %ux%u dump\n", path, x, y, width, height);
+        return 2;
+    }
+    size_t at = static_cast<size_t>(pixelsAt + uint64_t{bytesPerLine} * static_cast<uint32_t>(y) +
+                                    uint64_t{bitsPerPixel / 8} * static_cast<uint32_t>(x));
+    uint32_t value = 0;
+    for (uint32_t b = 0; b < bitsPerPixel / 8; ++b) {
+        uint32_t byte = data[at + b];
+        value |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bitsPerPixel / 8 - 1 - b));
+    }
+    std::printf("name=%s\npixel=%02X%02X%02X\n", name.c_str(), ChannelOf(value, redMask), ChannelOf(value, greenMask),
+                ChannelOf(value, blueMask));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show();
+    if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: %s show | pixel FILE.xwd X Y\n", argv[0]);
+    return 1;
+}
