@@ -9,9 +9,8 @@
 // derives VX3D_TestApp_Instance from it.
 #pragma once
 
-#include <list>
-
 #include "Math/Math3D.h"
+#include "VX3D_List.h"
 
 class VX3D_Camera;
 class VX3D_Database;
@@ -92,7 +91,7 @@ public:
     int GetRenderMode() const { return m_render_mode; }
     void SetRenderMode(int mode) { m_render_mode = mode; }
     float GetSpriteTimeOffset() const { return m_sprite_time_offset; }
-    std::list<VX3D_Particle*>& GetParticles() { return m_particles; }
+    VX3D_List<VX3D_Particle>& GetParticles() { return m_particles; }
 
 protected:
     int m_play_mode;                          // bit 0 loop, bit 2 reverse
@@ -100,7 +99,7 @@ protected:
     int m_detail_level;                       // -1 lets LOD nodes choose
     float m_start_time;
     float m_animation_time;
-    std::list<VX3D_Particle*> m_particles;    // owned
+    VX3D_List<VX3D_Particle> m_particles;     // owned
     VX3D_TextureMaterial* m_pMaterialOverride;  // replaces every mesh's material when set
     int m_render_mode;                        // 3 = each mesh's own culling mode
     Vector3 m_scale;
@@ -116,6 +115,7 @@ protected:
     VX3D_Database* m_pDatabase;               // main database; not owned
     VX3D_Database* m_pRenderDatabase;         // not owned
     VX3D_TextSequence* m_pTextSequence;       // not owned
+    VX3D_ListEntry* m_pEnginePosition;        // entry in the engine's instance list
 
 private:
     VX3D_Instance(const VX3D_Instance&) = delete;

@@ -18,6 +18,7 @@
 class VX3D_BinaryFileStream;
 class VX3D_Camera;
 class VX3D_Database;
+class VX3D_Mesh;
 class VX3D_MeshVB;
 class VX3D_Texture;
 class VX3D_TextureMaterial;
@@ -41,6 +42,16 @@ enum : uint32_t
 
 // Counts that Allocate accepts.
 constexpr int VX3D_MESH_MAX_COUNT = 99999;
+
+// The engine's mesh render hook (an object the engine may hold): called before
+// and after each mesh that is drawn (not for meshes culled away).
+class VX3D_MeshRenderHook
+{
+public:
+    virtual ~VX3D_MeshRenderHook() = default;
+    virtual void BeforeMesh(VX3D_Mesh* mesh) = 0;
+    virtual void AfterMesh(VX3D_Mesh* mesh) = 0;
+};
 
 class VX3D_Mesh : public VX3D_Node
 {
@@ -74,6 +85,8 @@ public:
 
     // --- geometry
     void Allocate(int groups, int vertices, int uvs);
+    // The mesh takes the group as its one group and owns it: it must come
+    // from new VX3D_VertexLighting_Group[1].
     void AllocateWithGroup(VX3D_VertexLighting_Group* group, int vertices, int uvs);
     void ReleaseData();
     void ComputeBoundingVolume();
@@ -129,6 +142,7 @@ private:
     // Prepare without the virtual call (Load ends with the virtual one).
     int PrepareMesh(int flags);
     void ChooseVertexBuffer();
+    void LightAndDrawGroups(int clip, VX3D_TextureMaterial* material);
 
     Vector3* m_positions;        // owned
     Vector3* m_normals;          // owned; unit length after Prepare (zero for unused vertices)
@@ -142,7 +156,6 @@ private:
     Vector3* m_saved_positions;  // unscaled positions from the first Scale; owned
     int m_group_count;
     VX3D_VertexLighting_Group* m_groups;  // one array; owned
-    bool m_owns_groups;          // false for a group given to AllocateWithGroup
     int m_cull_mode;             // 1 front faces, 2 back faces, else all
     uint16_t m_index_count;
     uint16_t* m_indices;         // owned; stored, written, welded, never drawn

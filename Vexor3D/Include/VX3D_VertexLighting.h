@@ -12,9 +12,23 @@
 #include <cstdint>
 
 #include "Math/Colour.h"
+#include "Math/Math3D.h"
 
 class VX3D_Mesh;
 class VX3D_VertexLighting_Group;
+
+// Shared transform state of the object being lit (main thread only):
+// the inverse of the current world matrix (true inverse, so that scaled
+// models light correctly; the rigid inverse when there is no scale), the
+// object-space camera frame (inverse of the object-to-view matrix) and its
+// translation, the eye in object space.
+extern Matrix34 g_InverseWorldMatrix;
+extern Matrix34 g_ObjectSpaceCamera;
+extern Vector3 g_ObjectSpaceEye;
+
+// The exact inverse of an affine matrix (3x3 part inverted, translation
+// brought back); the rigid inverse when the 3x3 part is singular.
+void InverseAffine(Matrix34* out, const Matrix34& m);
 
 void LightVerticesMode0(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
 void LightVerticesMode1(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
