@@ -114,7 +114,7 @@ public:
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
     DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override;
+    DWORD GetPriority() override { return m_priority; }
     void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD SetLOD(DWORD LODNew) override;
