@@ -183,12 +183,13 @@ void VX3D_AnimationChannel::RemoveRedundantKeys()
 void VX3D_AnimationChannel::WriteHeader(VX3D_BinaryFileStream& stream)
 {
     stream.WriteString(GetName());
-    const u16 count = static_cast<u16>(m_num_keys);
-    stream.Write(&count, sizeof(count));
-    stream.Write(&m_duration, sizeof(m_duration));
-    stream.Write(&m_value_type, sizeof(m_value_type));
-    const u8 reserved = 0;
-    stream.Write(&reserved, sizeof(reserved));
+    // A count the record cannot hold fails the stream rather than writing a file
+    // whose keys no longer match their count.
+    if (!stream.WriteCount(m_num_keys < 0 ? 0u : static_cast<unsigned>(m_num_keys), "animation keys"))
+        return;
+    stream.WriteFloat(m_duration);
+    stream.WriteU8(m_value_type);
+    stream.WriteU8(0);
     WriteKeys(stream);
 }
 

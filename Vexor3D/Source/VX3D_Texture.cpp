@@ -11,6 +11,8 @@
 #include "VX3D_Texture_Loader.h"
 #include "VX3D_Util.h"
 
+#include "Platform/Win32/Win32.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -585,7 +587,7 @@ int VX3D_Texture::SaveBMP(const char* fileName)
     const u8* bits = static_cast<const u8*>(Lock(0, &pitch, 0, 0));
     if (bits == nullptr)
         return 1;
-    FILE* file = fopen(fileName, "wb");
+    FILE* file = VexorFOpen(fileName, "wb");
     if (file == nullptr)
     {
         VX3D_Error("Cannot create '%s'", fileName);

@@ -25,7 +25,7 @@ bool FileExists(const char* name)
 {
     if (name == nullptr || name[0] == '\0')
         return false;
-    FILE* file = fopen(name, "r");
+    FILE* file = VexorFOpen(name, "r");
     if (file == nullptr)
         return false;
     fclose(file);
