@@ -251,6 +251,7 @@ TEST_F(Messages, CursorCallsAreSafeFromASecondThread)
     });
     std::string script;
     for (int i = 0; i < 200; ++i) script += "move " + std::to_string(i % 640) + " " + std::to_string(i % 480) + "\n";
+    script += "frames 1\n"; // holds the window open until the reader stops
     VexorSetInputScript(script, nullptr);
     Drain();
     stop = true;
