@@ -82,8 +82,9 @@ TEST_F(GraphicsEngineStartup, GlobalHoldsTheBuiltInMaterialsInTableOrder)
         EXPECT_EQ(m->m_destination_blend, row.destination);
         EXPECT_EQ(m->m_alpha_test, row.alphaTest);
         EXPECT_EQ(m->m_perspective, row.perspective);
-        if (row.kept)
+        if (row.kept) {
             EXPECT_EQ((m_engine->*row.kept)(), m);
+        }
     }
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(global->FindElement("DEFAULT", VX3D_LIST_TEXTURE_MATERIALS),

@@ -1,0 +1,46 @@
+// libFuzzer target: any bytes as a VXM scene file. The reader must reject or
+// read them without a crash, a hang or a read outside the data, and must never
+// leave a half-read database registered with the engine.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "VX3D_BinaryFileStream.h"
+#include "VX3D_Database.h"
+#include "VX3D_GraphicsEngine.h"
+#include "VX3D_StartupOptions.h"
+
+namespace
+{
+void Quiet(const char*) {}
+
+VX3D_GraphicsEngine* Engine()
+{
+    static VX3D_StartupOptions options;
+    static VX3D_GraphicsEngine* engine = [] {
+        auto* e = new VX3D_GraphicsEngine("fuzz", &options);
+        g_GraphicsEngine = e;
+        e->m_error_handler = Quiet;
+        e->m_warning_handler = Quiet;
+        e->m_message_handler = Quiet;
+        e->Initialise(nullptr, nullptr);
+        return e;
+    }();
+    return engine;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VX3D_GraphicsEngine* engine = Engine();
+    const int before = engine->GetDatabaseCount();
+    VX3D_BinaryFileStream stream;
+    if (stream.OpenMemory(data, static_cast<unsigned>(size), "fuzz.vxm") != 0)
+        return 0;
+    VX3D_Database* db = stream.ReadDatabase(1.0f, "fuzz");
+    stream.Close();
+    if (!db && engine->GetDatabaseCount() != before)
+        std::abort();
+    delete db;
+    return 0;
+}
