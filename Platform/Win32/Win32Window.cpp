@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Platform/Win32/Clock.h"
+#include "Platform/Win32/EmulatedMachine.h"
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/Win32Internal.h"
 #include "Platform/Win32/Win32X11.h"
@@ -135,6 +136,21 @@ RECT ClientRectOnScreen(const Window& w)
 }
 
 bool IsTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
+
+// A full-screen window: an undecorated top-level window that covers one of
+// the emulated monitors exactly.
+bool IsFullScreen(const Window& w)
+{
+    if (!IsTopLevel(w) || (w.style & WS_CAPTION) == WS_CAPTION) return false;
+    for (int i = 0, n = VexorMachineGetAdapterCount(); i < n; ++i) {
+        VexorAdapter a;
+        if (!VexorMachineGetAdapter(i, &a)) continue;
+        const RECT& m = a.monitorRect;
+        if (w.rect.left == m.left && w.rect.top == m.top && w.rect.right == m.right && w.rect.bottom == m.bottom)
+            return true;
+    }
+    return false;
+}
 
 LRESULT Call(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -279,7 +295,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if (IsTopLevel(*w) && UseX11()) {
             RECT client = ClientRectOnScreen(*w);
             w->native = vexor_x11::CreateWindow(w->title.c_str(), client.left, client.top, client.right - client.left,
-                                                client.bottom - client.top, (style & WS_CAPTION) != WS_CAPTION);
+                                                client.bottom - client.top, (style & WS_CAPTION) != WS_CAPTION,
+                                                IsFullScreen(*w));
         }
         s.windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     }
@@ -484,6 +501,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
 {
     State& s = S();
     bool resized = false;
+    bool fullscreen = false;
     uintptr_t native = 0;
     WNDPROC proc = nullptr;
     RECT client{};
@@ -510,9 +528,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         native = w->native;
         proc = w->proc;
         client = ClientRectOnScreen(*w);
+        if (native) fullscreen = IsFullScreen(*w);
     }
     if (native)
-        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top);
+        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top,
+                              fullscreen);
     if (resized)
         Call(proc, hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);

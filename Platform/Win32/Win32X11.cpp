@@ -32,6 +32,11 @@ struct NativeWindow {
     int height = 0;
     bool mapped = false;
     bool popup = false;
+    bool fullscreen = false;
+    int logicalWidth = 0; // the client size the program asked for
+    int logicalHeight = 0;
+    int actualWidth = 0; // the size the X server reports
+    int actualHeight = 0;
 };
 
 struct Connection {
@@ -157,6 +162,54 @@ void ApplyCursor(Connection& c, NativeWindow& w)
         XUndefineCursor(c.display, w.window);
 }
 
+void SendFullscreenState(Connection& c, NativeWindow& w, bool on)
+{
+    if (!w.mapped) {
+        if (on)
+            XChangeProperty(c.display, w.window, c.netState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&c.netFullscreen), 1);
+        else
+            XDeleteProperty(c.display, w.window, c.netState);
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.window;
+    e.xclient.message_type = c.netState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0; // add / remove
+    e.xclient.data.l[1] = static_cast<long>(c.netFullscreen);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(c.display, RootWindow(c.display, c.screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// Places the window: full screen covers the X screen (also without a window
+// manager to honour the state), otherwise the requested rectangle.
+void Place(Connection& c, NativeWindow& w, int x, int y, int width, int height, bool fullscreen)
+{
+    w.logicalWidth = width < 1 ? 1 : width;
+    w.logicalHeight = height < 1 ? 1 : height;
+    if (fullscreen != w.fullscreen) SendFullscreenState(c, w, fullscreen);
+    w.fullscreen = fullscreen;
+    if (fullscreen) {
+        x = y = 0;
+        width = DisplayWidth(c.display, c.screen);
+        height = DisplayHeight(c.display, c.screen);
+    }
+    XMoveResizeWindow(c.display, w.window, x, y, static_cast<unsigned>(width < 1 ? 1 : width),
+                      static_cast<unsigned>(height < 1 ? 1 : height));
+    w.actualWidth = width < 1 ? 1 : width;
+    w.actualHeight = height < 1 ? 1 : height;
+}
+
+// Pointer position in the program's client pixels.
+void ToLogical(const NativeWindow& w, int* x, int* y)
+{
+    if (!w.fullscreen || w.actualWidth <= 0 || w.actualHeight <= 0) return;
+    *x = static_cast<int>(static_cast<long long>(*x) * w.logicalWidth / w.actualWidth);
+    *y = static_cast<int>(static_cast<long long>(*y) * w.logicalHeight / w.actualHeight);
+}
+
 } // namespace
 
 bool Open()
@@ -198,7 +251,7 @@ bool IsOpen()
     return c.display != nullptr;
 }
 
-uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, bool popup)
+uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, bool popup, bool fullscreen)
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -227,16 +280,12 @@ uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, b
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(c.display, window, c.motifHints, c.motifHints, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(motif), 5);
-        int screenW = DisplayWidth(c.display, c.screen);
-        int screenH = DisplayHeight(c.display, c.screen);
-        if (width >= screenW && height >= screenH)
-            XChangeProperty(c.display, window, c.netState, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&c.netFullscreen), 1);
     }
     uintptr_t id = c.next++;
     NativeWindow& w = c.windows[id];
     w.window = window;
     w.popup = popup;
+    Place(c, w, x, y, width, height, fullscreen);
     ApplyCursor(c, w);
     XFlush(c.display);
     return id;
@@ -286,14 +335,13 @@ void ShowWindow(uintptr_t id, bool show)
     Draw(c, again->second);
 }
 
-void MoveResize(uintptr_t id, int x, int y, int width, int height)
+void MoveResize(uintptr_t id, int x, int y, int width, int height, bool fullscreen)
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
     if (it == c.windows.end()) return;
-    XMoveResizeWindow(c.display, it->second.window, x, y, static_cast<unsigned>(width < 1 ? 1 : width),
-                      static_cast<unsigned>(height < 1 ? 1 : height));
+    Place(c, it->second, x, y, width, height, fullscreen);
     XFlush(c.display);
 }
 
@@ -324,21 +372,38 @@ void PutFrame(uintptr_t id, const uint32_t* pixels, int width, int height, int p
     auto it = c.windows.find(id);
     if (it == c.windows.end() || !pixels || width <= 0 || height <= 0 || pitch < width) return;
     NativeWindow& w = it->second;
-    if (!w.image || w.width != width || w.height != height) {
+    // Full screen: the frame is scaled (nearest pixel) to the whole window.
+    int outW = w.fullscreen ? w.actualWidth : width;
+    int outH = w.fullscreen ? w.actualHeight : height;
+    if (outW <= 0 || outH <= 0) return;
+    if (!w.image || w.width != outW || w.height != outH) {
         if (w.image) {
             w.image->data = nullptr;
             XDestroyImage(w.image);
             w.image = nullptr;
         }
-        w.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        w.pixels.assign(static_cast<size_t>(outW) * static_cast<size_t>(outH), 0);
         w.image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
-                               reinterpret_cast<char*>(w.pixels.data()), static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 32, width * 4);
+                               reinterpret_cast<char*>(w.pixels.data()), static_cast<unsigned>(outW),
+                               static_cast<unsigned>(outH), 32, outW * 4);
         if (!w.image) return;
-        w.width = width;
-        w.height = height;
+        w.width = outW;
+        w.height = outH;
     }
-    if (c.direct && w.image->bits_per_pixel == 32) {
+    if (outW != width || outH != height) {
+        for (int y = 0; y < outH; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(static_cast<long long>(y) * height / outH) *
+                                               static_cast<size_t>(pitch);
+            for (int x = 0; x < outW; ++x) {
+                uint32_t p = row[static_cast<long long>(x) * width / outW];
+                unsigned long v = c.direct ? p
+                                           : Channel((p >> 16) & 0xFF, c.visual->red_mask) |
+                                                 Channel((p >> 8) & 0xFF, c.visual->green_mask) |
+                                                 Channel(p & 0xFF, c.visual->blue_mask);
+                XPutPixel(w.image, x, y, v);
+            }
+        }
+    } else if (c.direct && w.image->bits_per_pixel == 32) {
         for (int y = 0; y < height; ++y)
             std::memcpy(w.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
                         pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
@@ -404,12 +469,18 @@ bool NextEvent(Event* out)
             ev.button = static_cast<int>(e.xbutton.button);
             ev.x = e.xbutton.x;
             ev.y = e.xbutton.y;
+            ToLogical(c.windows[id], &ev.x, &ev.y);
             break;
         case MotionNotify:
             ev.kind = Event::EvMotion;
             ev.x = e.xmotion.x;
             ev.y = e.xmotion.y;
+            ToLogical(c.windows[id], &ev.x, &ev.y);
             break;
+        case ConfigureNotify:
+            c.windows[id].actualWidth = e.xconfigure.width;
+            c.windows[id].actualHeight = e.xconfigure.height;
+            continue;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) != c.deleteWindow) continue;
             ev.kind = Event::EvClose;
@@ -437,10 +508,10 @@ bool NextEvent(Event* out)
 namespace vexor_x11 {
 bool Open() { return false; }
 bool IsOpen() { return false; }
-uintptr_t CreateWindow(const char*, int, int, int, int, bool) { return 0; }
+uintptr_t CreateWindow(const char*, int, int, int, int, bool, bool) { return 0; }
 void DestroyWindow(uintptr_t) {}
 void ShowWindow(uintptr_t, bool) {}
-void MoveResize(uintptr_t, int, int, int, int) {}
+void MoveResize(uintptr_t, int, int, int, int, bool) {}
 void SetTitle(uintptr_t, const char*) {}
 void SetCursorHidden(bool) {}
 void PutFrame(uintptr_t, const uint32_t*, int, int, int) {}

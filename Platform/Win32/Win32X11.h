@@ -22,11 +22,12 @@ struct Event {
 bool Open();
 bool IsOpen();
 // A window whose client area is width x height at (x, y). Popups have no
-// decoration; a popup covering the whole screen is made full screen.
-uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, bool popup);
+// decoration. A full-screen window covers the whole X screen: frames are
+// scaled to it and pointer positions scaled back to width x height.
+uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, bool popup, bool fullscreen);
 void DestroyWindow(uintptr_t window);
 void ShowWindow(uintptr_t window, bool show);
-void MoveResize(uintptr_t window, int x, int y, int width, int height);
+void MoveResize(uintptr_t window, int x, int y, int width, int height, bool fullscreen);
 void SetTitle(uintptr_t window, const char* title);
 void SetCursorHidden(bool hidden);
 // Shows pixels (X8R8G8B8 rows, pitch in pixels) top-left in the window and

@@ -1,9 +1,11 @@
 // A small window program for the X11 back end's test (tests/x11/).
 //
-//   X11WindowProbe show
-//     opens a stand-in window on the X11 back end, presents a frame of four
-//     coloured quarters, prints "window <X id>" and keeps the window up until
-//     a line (or the end of input) arrives on standard input.
+//   X11WindowProbe show | fullscreen
+//     opens a stand-in window on the X11 back end (an overlapped window of
+//     64 x 48 client pixels, or a popup covering the emulated primary
+//     monitor), presents a 64 x 48 frame of four coloured quarters, prints
+//     "window <X id>" and keeps the window up until a line (or the end of
+//     input) arrives on standard input.
 //   X11WindowProbe pixel FILE.xwd X Y
 //     reads a window dump written by xwd and prints "name=<window name>" and
 //     "pixel=RRGGBB" for the client pixel (X, Y).
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win32/EmulatedMachine.h"
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/WindowSurface.h"
 
@@ -43,7 +46,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-int Show()
+int Show(bool fullscreen)
 {
     WNDCLASSA wc{};
     wc.lpfnWndProc = ProbeProc;
@@ -51,9 +54,21 @@ int Show()
     wc.lpszClassName = "Vexor3D Viewer";
     if (!RegisterClassA(&wc)) return 2;
     RECT r{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND hwnd = CreateWindowExA(0, "Vexor3D Viewer", "Vexor3D Viewer", WS_OVERLAPPEDWINDOW, 40, 30, r.right - r.left,
-                                r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    int x = 40, y = 30;
+    if (fullscreen) {
+        // As a full-screen device places its window: a popup over the monitor.
+        VexorAdapter primary;
+        if (!VexorMachineGetAdapter(0, &primary)) return 2;
+        r = primary.monitorRect;
+        style = WS_POPUP;
+        x = r.left;
+        y = r.top;
+    } else {
+        AdjustWindowRect(&r, style, FALSE);
+    }
+    HWND hwnd = CreateWindowExA(0, "Vexor3D Viewer", "Vexor3D Viewer", style, x, y, r.right - r.left, r.bottom - r.top,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) return 3;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
@@ -130,8 +145,9 @@ int Pixel(const char* path, int x, int y)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show();
+    if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show(false);
+    if (argc == 2 && std::strcmp(argv[1], "fullscreen") == 0) return Show(true);
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: %s show | pixel FILE.xwd X Y\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show | fullscreen | pixel FILE.xwd X Y\n", argv[0]);
     return 1;
 }
