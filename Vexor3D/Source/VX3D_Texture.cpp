@@ -8,6 +8,7 @@
 #include "VX3D_DeviceTexture.h"
 #include "VX3D_Dot3Util.h"
 #include "VX3D_GraphicsEngine.h"
+#include "VX3D_PathCheck.h"
 #include "VX3D_Texture_Loader.h"
 #include "VX3D_Util.h"
 
@@ -108,20 +109,11 @@ VX3D_Texture* VX3D_Texture::FindOrCreate(VX3D_Database* database, const char* na
     return new (std::nothrow) VX3D_Texture(database, name, -1, -1, flags, -1);
 }
 
-// Names come from scene files and sprite tables: they must stay inside the
-// texture folder.
-static bool IsSafeTextureName(const char* name)
-{
-    if (name == nullptr || name[0] == '\0' || name[0] == '\\' || name[0] == '/')
-        return false;
-    if (strchr(name, ':') != nullptr || strstr(name, "..") != nullptr)
-        return false;
-    return true;
-}
-
 bool VX3D_Texture::BuildFileName(std::string& path, const char* name)
 {
-    if (!IsSafeTextureName(name))
+    // Names come from scene files and sprite tables: they must stay inside the
+    // texture folder.
+    if (!VX3D_IsSafeRelativePath(name))
     {
         VX3D_Warning("Texture name '%s' is not a file name inside %s", name ? name : "", kTextureFolder);
         path.clear();
