@@ -18,7 +18,8 @@ void Matrix34::FromPositionDirection(Matrix34* out, const Vector3& position, con
     const bool usable = std::fabs(direction.x) + std::fabs(direction.y) + std::fabs(direction.z) > 0.0001f;
     VX3D_ASSERT_AT(usable, "Math/Math3D.cpp", 607);
     out->T = position;
-    if (!usable) {
+    if (!usable)
+    {
         // No direction to aim along: a valid frame instead of non-numbers.
         out->X = IDENTITY_MATRIX.X;
         out->Y = IDENTITY_MATRIX.Y;
@@ -27,12 +28,15 @@ void Matrix34::FromPositionDirection(Matrix34* out, const Vector3& position, con
     }
     Vector3 z = direction / Length(direction);
     Vector3 x;
-    if (z.x * z.x + z.z * z.z < 0.02f) {
+    if (z.x * z.x + z.z * z.z < 0.02f)
+    {
         // Within about 8 degrees of vertical: start from the world X axis and
         // take out its part along Z so that the frame stays orthonormal.
         x = Vector3(1.0f, 0.0f, 0.0f);
         x = Normalise(x - z * Dot(x, z));
-    } else {
+    }
+    else
+    {
         x = Normalise(Vector3(z.z, 0.0f, -z.x));
     }
     out->X = x;
@@ -60,7 +64,8 @@ void Matrix34::ApplyAngularVelocity(Matrix34* out, const Matrix34& m, float wx, 
 void Matrix34::FromAxisXY(Matrix34* out, float x, float y, float d)
 {
     const float l = std::sqrt(x * x + y * y);
-    if (l < 0.00001f) {
+    if (l < 0.00001f)
+    {
         *out = IDENTITY_MATRIX;
         return;
     }

@@ -10,7 +10,8 @@ unsigned char g_inverse_sqrt_table[256];
 
 void InitInverseSqrtTable()
 {
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 256; ++i)
+    {
         const double x = i < 128 ? 0.5 * (1.0 + i / 128.0) : 1.0 + (i - 128) / 128.0;
         const double r = 1.0 / std::sqrt(x);
         std::uint64_t bits;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 // The math library's value for a missing result: the quiet NaN with bits 0xFFC00000.
 inline constexpr float MATH_NAN = std::bit_cast<float>(std::uint32_t{0xFFC00000u});
 
@@ -36,7 +35,8 @@ inline int FloatToInt(float f)
     asm volatile("cvtss2si %1, %0" : "=r"(result) : "x"(f));
     return result;
 #else
-    if (!(f >= -2147483648.0f && f < 2147483648.0f)) {
+    if (!(f >= -2147483648.0f && f < 2147483648.0f))
+    {
         return INT32_MIN;
     }
     return static_cast<int>(std::nearbyint(f));
@@ -51,7 +51,8 @@ inline int DoubleToInt(double d)
     asm volatile("cvtsd2si %1, %0" : "=r"(result) : "x"(d));
     return result;
 #else
-    if (!(d >= -2147483648.0 && d < 2147483648.0)) {
+    if (!(d >= -2147483648.0 && d < 2147483648.0))
+    {
         return INT32_MIN;
     }
     return static_cast<int>(std::nearbyint(d));

@@ -17,7 +17,7 @@ Vector3 RowTimes(const Vector3& v, const Matrix34& b)
 }
 
 constexpr float kUnitTolerance = 0.01f;
-}  // namespace
+} // namespace
 
 void Matrix34::Multiply(Matrix34* out, const Matrix34& a, const Matrix34& b)
 {
@@ -42,9 +42,11 @@ void Matrix34::InverseRigid(Matrix34* out, const Matrix34& m)
 bool Matrix34::IsOrthonormal(const Matrix34& m)
 {
     const Vector3* rows[3] = {&m.X, &m.Z, &m.Y};
-    for (const Vector3* row : rows) {
+    for (const Vector3* row : rows)
+    {
         float length = Length(*row);
-        if (!(std::fabs(length - 1.0f) <= kUnitTolerance)) {
+        if (!(std::fabs(length - 1.0f) <= kUnitTolerance))
+        {
             return false;
         }
     }
@@ -54,13 +56,16 @@ bool Matrix34::IsOrthonormal(const Matrix34& m)
 bool Matrix34::HasUniformScale(const Matrix34& m, float* scale)
 {
     float s = Length(m.X);
-    if (std::fabs(s - Length(m.Z)) > kUnitTolerance) {
+    if (std::fabs(s - Length(m.Z)) > kUnitTolerance)
+    {
         return false;
     }
-    if (std::fabs(s - Length(m.Y)) > kUnitTolerance) {
+    if (std::fabs(s - Length(m.Y)) > kUnitTolerance)
+    {
         return false;
     }
-    if (scale != nullptr) {
+    if (scale != nullptr)
+    {
         *scale = std::fabs(s - 1.0f) <= kUnitTolerance ? 1.0f : s;
     }
     return true;
@@ -93,7 +98,8 @@ void Matrix34::FromPitchYaw(Matrix34* out, float a, float b)
 void Matrix34::ToEuler(const Matrix34& m, float* a, float* b, float* c)
 {
     const float s = -m.Z.y;
-    if (std::fabs(s) < 0.9999f) {
+    if (std::fabs(s) < 0.9999f)
+    {
         *a = std::asin(s);
         *b = std::atan2(m.Z.x, m.Z.z);
         *c = std::atan2(m.X.y, m.Y.y);
@@ -108,20 +114,20 @@ void Matrix34::ToEuler(const Matrix34& m, float* a, float* b, float* c)
 void Matrix34::RotationX(Matrix34* out, float angle)
 {
     SinCosResult sc = SinCos(angle);
-    *out = Matrix34(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, sc.cosine, sc.sine), Vector3(0.0f, -sc.sine, sc.cosine),
-                    ZERO_VECTOR);
+    *out = Matrix34(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, sc.cosine, sc.sine),
+                    Vector3(0.0f, -sc.sine, sc.cosine), ZERO_VECTOR);
 }
 
 void Matrix34::RotationY(Matrix34* out, float angle)
 {
     SinCosResult sc = SinCos(angle);
-    *out = Matrix34(Vector3(sc.cosine, 0.0f, -sc.sine), Vector3(0.0f, 1.0f, 0.0f), Vector3(sc.sine, 0.0f, sc.cosine),
-                    ZERO_VECTOR);
+    *out = Matrix34(Vector3(sc.cosine, 0.0f, -sc.sine), Vector3(0.0f, 1.0f, 0.0f),
+                    Vector3(sc.sine, 0.0f, sc.cosine), ZERO_VECTOR);
 }
 
 void Matrix34::RotationZ(Matrix34* out, float angle)
 {
     SinCosResult sc = SinCos(angle);
-    *out = Matrix34(Vector3(sc.cosine, sc.sine, 0.0f), Vector3(-sc.sine, sc.cosine, 0.0f), Vector3(0.0f, 0.0f, 1.0f),
-                    ZERO_VECTOR);
+    *out = Matrix34(Vector3(sc.cosine, sc.sine, 0.0f), Vector3(-sc.sine, sc.cosine, 0.0f),
+                    Vector3(0.0f, 0.0f, 1.0f), ZERO_VECTOR);
 }

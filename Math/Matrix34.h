@@ -8,11 +8,14 @@
 
 struct Matrix34
 {
-    Vector3 X, Y, Z;  // rotation and scale rows
-    Vector3 T;        // translation row
+    Vector3 X, Y, Z; // rotation and scale rows
+    Vector3 T;       // translation row
 
-    Matrix34() = default;  // twelve floats left unset
-    constexpr Matrix34(const Vector3& x, const Vector3& y, const Vector3& z, const Vector3& t) : X(x), Y(y), Z(z), T(t) {}
+    Matrix34() = default; // twelve floats left unset
+    constexpr Matrix34(const Vector3& x, const Vector3& y, const Vector3& z, const Vector3& t)
+        : X(x), Y(y), Z(z), T(t)
+    {
+    }
 
     float* Data() { return &X.x; }
     const float* Data() const { return &X.x; }
@@ -48,20 +51,22 @@ struct Matrix34
     static void FromPositionDirection(Matrix34* out, const Vector3& position, const Vector3& direction);
     static void FromDirectionUp(Matrix34* out, const Vector3& direction, const Vector3& up);
     // out = R then m, R the small Euler rotation (-wx dt, -wy dt, -wz dt). Safe in place.
-    static void ApplyAngularVelocity(Matrix34* out, const Matrix34& m, float wx, float wy, float wz, float dt);
+    static void ApplyAngularVelocity(Matrix34* out, const Matrix34& m, float wx, float wy, float wz,
+                                     float dt);
     // Turns (0,0,1) onto the direction of (x, y, d); identity for tiny (x, y).
     static void FromAxisXY(Matrix34* out, float x, float y, float d);
 };
 
 static_assert(sizeof(Matrix34) == 48, "Matrix34 is twelve floats");
 
-inline constexpr Matrix34 IDENTITY_MATRIX{Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f),
-                                          Vector3(0.0f, 0.0f, 0.0f)};
+inline constexpr Matrix34 IDENTITY_MATRIX{Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
+                                          Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 0.0f)};
 
 // p.x X + p.y Y + p.z Z + T.
 inline Vector3 TransformPoint(const Vector3& p, const Matrix34& m)
 {
-    return Vector3(p.x * m.X.x + p.y * m.Y.x + p.z * m.Z.x + m.T.x, p.x * m.X.y + p.y * m.Y.y + p.z * m.Z.y + m.T.y,
+    return Vector3(p.x * m.X.x + p.y * m.Y.x + p.z * m.Z.x + m.T.x,
+                   p.x * m.X.y + p.y * m.Y.y + p.z * m.Z.y + m.T.y,
                    p.x * m.X.z + p.y * m.Y.z + p.z * m.Z.z + m.T.z);
 }
 

@@ -5,7 +5,8 @@
 
 void Matrix44::SetIdentity()
 {
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
+    {
         m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     }
 }
@@ -13,7 +14,8 @@ void Matrix44::SetIdentity()
 void Matrix44::FromMatrix34(const Matrix34& src)
 {
     const Vector3* rows[4] = {&src.X, &src.Y, &src.Z, &src.T};
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < 4; ++r)
+    {
         m[4 * r + 0] = rows[r]->x;
         m[4 * r + 1] = rows[r]->y;
         m[4 * r + 2] = rows[r]->z;
@@ -25,23 +27,28 @@ void Matrix44::Multiply(Matrix44* out, const Matrix44& n, const Matrix34& m34)
 {
     Matrix44 r;
     const Vector3* rows[4] = {&m34.X, &m34.Y, &m34.Z, &m34.T};
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 4; ++row)
+    {
         const Vector3& v = *rows[row];
         const float w = row == 3 ? 1.0f : 0.0f;
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < 4; ++c)
+        {
             r.m[4 * row + c] = v.x * n.m[c] + v.y * n.m[4 + c] + v.z * n.m[8 + c] + w * n.m[12 + c];
         }
     }
     *out = r;
 }
 
-void Matrix44::MakePerspectiveMatrix(bool second_form, float fov, float x_scale, float near_plane, float far_plane)
+void Matrix44::MakePerspectiveMatrix(bool second_form, float fov, float x_scale, float near_plane,
+                                     float far_plane)
 {
-    for (float& e : m) {
+    for (float& e : m)
+    {
         e = 0.0f;
     }
     const float h = fov * 0.5f;
-    if (!second_form) {
+    if (!second_form)
+    {
         const float t = std::tan(h);
         const float q = 2.0f * t * far_plane / (far_plane - near_plane);
         m[0] = x_scale;
@@ -51,7 +58,9 @@ void Matrix44::MakePerspectiveMatrix(bool second_form, float fov, float x_scale,
         m[10] = q;
         m[11] = 2.0f * t;
         m[14] = -q * near_plane;
-    } else {
+    }
+    else
+    {
         const float s = std::sin(h);
         const float k = std::cos(h);
         const float q = 0.5f * s / (1.0f - near_plane / far_plane);

@@ -29,7 +29,7 @@ void TransformPointHomogeneous(Vector4* out, const Vector3& p, const Matrix44& n
 
 struct Matrix23
 {
-    float m[6];  // rows (m0, m1), (m2, m3), translation (m4, m5)
+    float m[6]; // rows (m0, m1), (m2, m3), translation (m4, m5)
 
     // out = (p.x m0 + p.y m2 + m4, p.x m1 + p.y m3 + m5); safe when out is &p.
     void Transform(Vector2* out, const Vector2& p) const;

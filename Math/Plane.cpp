@@ -28,13 +28,16 @@ float Determinant3(const float m[9])
 {
     // Expansion along the first column; an exact zero factor skips its term.
     float result = 0.0f;
-    if (m[0] != 0.0f) {
+    if (m[0] != 0.0f)
+    {
         result += m[0] * (m[4] * m[8] - m[7] * m[5]);
     }
-    if (m[3] != 0.0f) {
+    if (m[3] != 0.0f)
+    {
         result -= m[3] * (m[1] * m[8] - m[7] * m[2]);
     }
-    if (m[6] != 0.0f) {
+    if (m[6] != 0.0f)
+    {
         result += m[6] * (m[1] * m[5] - m[4] * m[2]);
     }
     return result;
@@ -47,7 +50,8 @@ Vector3 ClosestPointBetweenLines(const Vector3& p0, const Vector3& p1, const Vec
     Vector3 c = Cross(u, v);
     float c_length = Length(c);
     // NaN lengths (zero-length lines) fail the comparison and land here too.
-    if (!(c_length != 0.0f) || std::isnan(c_length)) {
+    if (!(c_length != 0.0f) || std::isnan(c_length))
+    {
         return Vector3(MATH_NAN, MATH_NAN, MATH_NAN);
     }
     Vector3 w = q0 - p0;

@@ -9,7 +9,7 @@ struct Matrix34;
 
 struct Plane
 {
-    Vector3 normal;  // not required to be unit length
+    Vector3 normal; // not required to be unit length
     float d;
 
     Plane() = default;

@@ -8,8 +8,7 @@ struct VX3D_Rect
     // Fills an integer rectangle (left, top, right, bottom: a Win32 RECT) with
     // x, y, x + width, y + height; each sum is formed in float and truncated
     // toward zero. Returns out.
-    template <class IntRect>
-    IntRect* RectFromFloats(IntRect* out) const
+    template <class IntRect> IntRect* RectFromFloats(IntRect* out) const
     {
         out->left = static_cast<int>(x);
         out->top = static_cast<int>(y);

@@ -8,7 +8,7 @@ struct Vector2
 {
     float x, y;
 
-    Vector2() = default;  // components left unset
+    Vector2() = default; // components left unset
     constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 };
 
@@ -16,7 +16,7 @@ struct Vector3
 {
     float x, y, z;
 
-    Vector3() = default;  // components left unset: arrays are made without initialising
+    Vector3() = default; // components left unset: arrays are made without initialising
     constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
     Vector3& operator+=(const Vector3& v)
@@ -51,11 +51,12 @@ struct Vector4
 {
     float x, y, z, w;
 
-    Vector4() = default;  // components left unset
+    Vector4() = default; // components left unset
     constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
-static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Vector4) == 16, "vectors are packed floats");
+static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Vector4) == 16,
+              "vectors are packed floats");
 
 // The origin; a constant so that no static-initialisation order can see it unset.
 inline constexpr Vector3 ZERO_VECTOR{0.0f, 0.0f, 0.0f};

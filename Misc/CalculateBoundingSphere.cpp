@@ -28,7 +28,8 @@ void SphereOnDiameter(BoundingSphere* out, const Vector3& a, const Vector3& b)
 {
     out->centre = (a + b) / 2.0f;
     const float sum = Norm1(a) + Norm1(b);
-    const float r2 = Vector3::LengthSquared(out->centre - a) + sum * sum * BOUNDING_SPHERE_TWO_POINT_TOLERANCE;
+    const float r2 =
+        Vector3::LengthSquared(out->centre - a) + sum * sum * BOUNDING_SPHERE_TWO_POINT_TOLERANCE;
     out->radius = std::sqrt(r2);
     VX3D_ASSERT_AT(SphereContains(*out, a), kFile, 153);
     VX3D_ASSERT_AT(SphereContains(*out, b), kFile, 154);
@@ -38,33 +39,43 @@ void SphereOnDiameter(BoundingSphere* out, const Vector3& a, const Vector3& b)
 // pivoting; false on a zero pivot.
 bool Solve3(double m[3][3], double rhs[3], double x[3])
 {
-    for (int col = 0; col < 3; ++col) {
+    for (int col = 0; col < 3; ++col)
+    {
         int pivot = col;
-        for (int row = col + 1; row < 3; ++row) {
-            if (std::fabs(m[row][col]) > std::fabs(m[pivot][col])) {
+        for (int row = col + 1; row < 3; ++row)
+        {
+            if (std::fabs(m[row][col]) > std::fabs(m[pivot][col]))
+            {
                 pivot = row;
             }
         }
-        if (m[pivot][col] == 0.0 || !std::isfinite(m[pivot][col])) {
+        if (m[pivot][col] == 0.0 || !std::isfinite(m[pivot][col]))
+        {
             return false;
         }
-        if (pivot != col) {
-            for (int k = 0; k < 3; ++k) {
+        if (pivot != col)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
                 std::swap(m[pivot][k], m[col][k]);
             }
             std::swap(rhs[pivot], rhs[col]);
         }
-        for (int row = col + 1; row < 3; ++row) {
+        for (int row = col + 1; row < 3; ++row)
+        {
             const double f = m[row][col] / m[col][col];
-            for (int k = col; k < 3; ++k) {
+            for (int k = col; k < 3; ++k)
+            {
                 m[row][k] -= f * m[col][k];
             }
             rhs[row] -= f * rhs[col];
         }
     }
-    for (int row = 2; row >= 0; --row) {
+    for (int row = 2; row >= 0; --row)
+    {
         double sum = rhs[row];
-        for (int k = row + 1; k < 3; ++k) {
+        for (int k = row + 1; k < 3; ++k)
+        {
             sum -= m[row][k] * x[k];
         }
         x[row] = sum / m[row][row];
@@ -80,7 +91,8 @@ void EquationRow(const Vector3& a, const Vector3& q, double row[3], double* rhs)
     row[0] = d.x;
     row[1] = d.y;
     row[2] = d.z;
-    *rhs = static_cast<double>(d.x) * mid.x + static_cast<double>(d.y) * mid.y + static_cast<double>(d.z) * mid.z;
+    *rhs = static_cast<double>(d.x) * mid.x + static_cast<double>(d.y) * mid.y +
+           static_cast<double>(d.z) * mid.z;
 }
 
 // Uniform integer in [0, bound) from rand(), whatever RAND_MAX is: enough
@@ -88,20 +100,23 @@ void EquationRow(const Vector3& a, const Vector3& q, double row[3], double* rhs)
 unsigned long long UniformBelow(unsigned long long bound)
 {
     const unsigned long long radix = static_cast<unsigned long long>(RAND_MAX) + 1ull;
-    for (;;) {
+    for (;;)
+    {
         unsigned long long value = 0;
         unsigned long long span = 1;
-        while (span < bound) {
+        while (span < bound)
+        {
             value = value * radix + static_cast<unsigned long long>(std::rand());
             span *= radix;
         }
         const unsigned long long limit = span - span % bound;
-        if (value < limit) {
+        if (value < limit)
+        {
             return value % bound;
         }
     }
 }
-}  // namespace
+} // namespace
 
 bool SphereContains(const BoundingSphere& s, const Vector3& p)
 {
@@ -111,14 +126,16 @@ bool SphereContains(const BoundingSphere& s, const Vector3& p)
 void BoundingBoxOfPoints(Vector3 box[2], const Vector3* p, int n)
 {
     VX3D_ASSERT_AT(n >= 1, kFile, 290);
-    if (n < 1 || p == nullptr) {
+    if (n < 1 || p == nullptr)
+    {
         box[0] = ZERO_VECTOR;
         box[1] = ZERO_VECTOR;
         return;
     }
     Vector3 lo = p[0];
     Vector3 hi = p[0];
-    for (int i = 1; i < n; ++i) {
+    for (int i = 1; i < n; ++i)
+    {
         const Vector3& q = p[i];
         lo.x = q.x < lo.x ? q.x : lo.x;
         lo.y = q.y < lo.y ? q.y : lo.y;
@@ -135,14 +152,16 @@ void GrowSphereToPoints(BoundingSphere* s, const Vector3* p, int n)
 {
     VX3D_ASSERT_AT(n >= 1, kFile, 310);
     float r2 = 0.0f;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const float d2 = Vector3::LengthSquared(s->centre - p[i]);
         r2 = d2 > r2 ? d2 : r2;
     }
     // The rounded root may square to just below r2; step up so that every
     // point tests as inside.
     float radius = std::sqrt(r2);
-    if (radius * radius < r2) {
+    if (radius * radius < r2)
+    {
         radius = std::nextafter(radius, INFINITY);
     }
     s->radius = radius;
@@ -150,36 +169,42 @@ void GrowSphereToPoints(BoundingSphere* s, const Vector3* p, int n)
 
 void CalculateBoundingSphere(BoundingSphere* out, const Vector3* p, int n)
 {
-    if (n < 0) {
+    if (n < 0)
+    {
         // A caller error: report both checks and read nothing.
         VX3D_ASSERT_AT(n >= 1, kFile, 290);
         VX3D_ASSERT_AT(n >= 1, kFile, 310);
         SetEmpty(out);
         return;
     }
-    if (n == 0) {
+    if (n == 0)
+    {
         SetEmpty(out);
         return;
     }
-    if (n == 1) {
+    if (n == 1)
+    {
         out->centre = p[0];
         out->radius = 0.0f;
         return;
     }
     Vector3 box[2];
     BoundingBoxOfPoints(box, p, n);
-    out->centre = Vector3((box[0].x + box[1].x) * 0.5f, (box[0].y + box[1].y) * 0.5f, (box[0].z + box[1].z) * 0.5f);
+    out->centre =
+        Vector3((box[0].x + box[1].x) * 0.5f, (box[0].y + box[1].y) * 0.5f, (box[0].z + box[1].z) * 0.5f);
     GrowSphereToPoints(out, p, n);
 }
 
 void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
 {
     VX3D_ASSERT_AT(n >= 0, kFile, 363);
-    if (n <= 0) {
+    if (n <= 0)
+    {
         SetEmpty(out);
         return;
     }
-    if (n == 1) {
+    if (n == 1)
+    {
         out->centre = p[0];
         out->radius = 0.0f;
         return;
@@ -187,12 +212,16 @@ void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
     // Extreme points per axis; the first such point wins a tie.
     int lo[3] = {0, 0, 0};
     int hi[3] = {0, 0, 0};
-    for (int i = 1; i < n; ++i) {
-        for (int axis = 0; axis < 3; ++axis) {
-            if (p[i][axis] < p[lo[axis]][axis]) {
+    for (int i = 1; i < n; ++i)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (p[i][axis] < p[lo[axis]][axis])
+            {
                 lo[axis] = i;
             }
-            if (p[i][axis] > p[hi[axis]][axis]) {
+            if (p[i][axis] > p[hi[axis]][axis])
+            {
                 hi[axis] = i;
             }
         }
@@ -201,18 +230,23 @@ void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
     const float dy = Vector3::LengthSquared(p[hi[1]] - p[lo[1]]);
     const float dz = Vector3::LengthSquared(p[hi[2]] - p[lo[2]]);
     int axis = 2;
-    if (dx > dy && dx > dz) {
+    if (dx > dy && dx > dz)
+    {
         axis = 0;
-    } else if (dy > dz) {
+    }
+    else if (dy > dz)
+    {
         axis = 1;
     }
     SphereOnDiameter(out, p[lo[axis]], p[hi[axis]]);
     float r2 = out->radius * out->radius;
     VX3D_ASSERT_AT(r2 >= 0.0f, kFile, 424);
     float r = out->radius;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const float d2 = Vector3::LengthSquared(out->centre - p[i]);
-        if (d2 > r2) {
+        if (d2 > r2)
+        {
             const float d = std::sqrt(d2);
             const float r_new = (r + d) * 0.5f;
             out->centre = (out->centre * r_new + p[i] * (d - r_new)) / d;
@@ -223,15 +257,19 @@ void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
     out->radius = r;
 }
 
-bool SphereFromPoints(BoundingSphere* out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3* d)
+bool SphereFromPoints(BoundingSphere* out, const Vector3& a, const Vector3& b, const Vector3& c,
+                      const Vector3* d)
 {
     double m[3][3];
     double rhs[3];
     EquationRow(a, b, m[0], &rhs[0]);
     EquationRow(a, c, m[1], &rhs[1]);
-    if (d != nullptr) {
+    if (d != nullptr)
+    {
         EquationRow(a, *d, m[2], &rhs[2]);
-    } else {
+    }
+    else
+    {
         // The centre lies in the plane of a, b, c.
         const Vector3 normal = Cross(b - a, c - a);
         m[2][0] = normal.x;
@@ -245,42 +283,51 @@ bool SphereFromPoints(BoundingSphere* out, const Vector3& a, const Vector3& b, c
     VX3D_ASSERT_AT(solved, kFile, 200);
     const Vector3 points[4] = {a, b, c, d != nullptr ? *d : a};
     const int count = d != nullptr ? 4 : 3;
-    if (!solved) {
+    if (!solved)
+    {
         // Collinear or coplanar points: the box sphere still holds them all.
         CalculateBoundingSphere(out, points, count);
         return false;
     }
     out->centre = Vector3(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]));
     float sum = 0.0f;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         sum += Norm1(points[i]);
     }
-    const float r2 = Vector3::LengthSquared(out->centre - a) + sum * sum * BOUNDING_SPHERE_MULTI_POINT_TOLERANCE;
+    const float r2 =
+        Vector3::LengthSquared(out->centre - a) + sum * sum * BOUNDING_SPHERE_MULTI_POINT_TOLERANCE;
     out->radius = std::sqrt(r2);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         VX3D_ASSERT_AT(SphereContains(*out, points[i]), kFile, 214);
     }
     return true;
 }
 
-void MinSphereWithThreePoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1, const Vector3& q2,
-                              const Vector3& q3)
+void MinSphereWithThreePoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1,
+                              const Vector3& q2, const Vector3& q3)
 {
     VX3D_ASSERT_AT(n >= 0, kFile, 128);
     SphereFromPoints(out, q1, q2, q3, nullptr);
-    for (int m = 0; m < n; ++m) {
-        if (!SphereContains(*out, p[m])) {
+    for (int m = 0; m < n; ++m)
+    {
+        if (!SphereContains(*out, p[m]))
+        {
             SphereFromPoints(out, p[m], q1, q2, &q3);
         }
     }
 }
 
-void MinSphereWithTwoPoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1, const Vector3& q2)
+void MinSphereWithTwoPoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1,
+                            const Vector3& q2)
 {
     VX3D_ASSERT_AT(n >= 0, kFile, 110);
     SphereOnDiameter(out, q1, q2);
-    for (int k = 0; k < n; ++k) {
-        if (!SphereContains(*out, p[k])) {
+    for (int k = 0; k < n; ++k)
+    {
+        if (!SphereContains(*out, p[k]))
+        {
             MinSphereWithThreePoints(out, p, k, p[k], q1, q2);
         }
     }
@@ -289,14 +336,17 @@ void MinSphereWithTwoPoints(BoundingSphere* out, const Vector3* p, int n, const 
 void MinSphereWithPoint(BoundingSphere* out, const Vector3* p, int n, const Vector3& q)
 {
     VX3D_ASSERT_AT(n >= 1, kFile, 93);
-    if (n < 1) {
+    if (n < 1)
+    {
         out->centre = q;
         out->radius = 0.0f;
         return;
     }
     SphereOnDiameter(out, p[0], q);
-    for (int i = 1; i < n; ++i) {
-        if (!SphereContains(*out, p[i])) {
+    for (int i = 1; i < n; ++i)
+    {
+        if (!SphereContains(*out, p[i]))
+        {
             MinSphereWithTwoPoints(out, p, i, q, p[i]);
         }
     }
@@ -304,13 +354,16 @@ void MinSphereWithPoint(BoundingSphere* out, const Vector3* p, int n, const Vect
 
 void CalculateBoundingSphereExact(BoundingSphere* out, const Vector3* p, int n)
 {
-    if (n <= 1) {
+    if (n <= 1)
+    {
         CalculateBoundingSphereRitter(out, p, n);
         return;
     }
     SphereOnDiameter(out, p[0], p[1]);
-    for (int i = 2; i < n; ++i) {
-        if (!SphereContains(*out, p[i])) {
+    for (int i = 2; i < n; ++i)
+    {
+        if (!SphereContains(*out, p[i]))
+        {
             MinSphereWithPoint(out, p, i, p[i]);
         }
     }
@@ -318,9 +371,11 @@ void CalculateBoundingSphereExact(BoundingSphere* out, const Vector3* p, int n)
 
 void ShufflePoints(Vector3* p, int n)
 {
-    for (int i = n - 1; i >= 1; --i) {
+    for (int i = n - 1; i >= 1; --i)
+    {
         const int j = static_cast<int>(UniformBelow(static_cast<unsigned long long>(i) + 1ull));
-        if (i != j) {
+        if (i != j)
+        {
             std::swap(p[i], p[j]);
         }
     }

@@ -39,14 +39,16 @@ void CalculateBoundingSphereExact(BoundingSphere* out, const Vector3* p, int n);
 
 // Smallest sphere holding p[0..n-1] with q (q1, q2; q1, q2, q3) on its boundary.
 void MinSphereWithPoint(BoundingSphere* out, const Vector3* p, int n, const Vector3& q);
-void MinSphereWithTwoPoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1, const Vector3& q2);
-void MinSphereWithThreePoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1, const Vector3& q2,
-                              const Vector3& q3);
+void MinSphereWithTwoPoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1,
+                            const Vector3& q2);
+void MinSphereWithThreePoints(BoundingSphere* out, const Vector3* p, int n, const Vector3& q1,
+                              const Vector3& q2, const Vector3& q3);
 
 // The sphere through a, b, c with its centre in their plane (d null), or
 // through a, b, c and *d. Degenerate points (collinear, coplanar) are reported
 // and fall back to the sphere around the points' box. Returns false then.
-bool SphereFromPoints(BoundingSphere* out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3* d);
+bool SphereFromPoints(BoundingSphere* out, const Vector3& a, const Vector3& b, const Vector3& c,
+                      const Vector3* d);
 
 // Fisher-Yates shuffle with the C library's rand(), uniform whatever RAND_MAX.
 void ShufflePoints(Vector3* p, int n);

@@ -20,19 +20,23 @@ OctTreeNode::SpriteDrawer OctTreeNode::GetSpriteDrawer()
 
 OctTreeNode::OctTreeNode(const float box[6], int depth)
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         m_box[i] = box[i];
     }
-    if (depth + 1 >= kMaxDepth) {
+    if (depth + 1 >= kMaxDepth)
+    {
         return;
     }
     const float centre[3] = {(box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f};
     m_children.reserve(8);
     // Octant bit 0 picks the upper x half, bit 1 y, bit 2 z: octant 0 is the
     // three minimum halves.
-    for (int octant = 0; octant < 8; ++octant) {
+    for (int octant = 0; octant < 8; ++octant)
+    {
         float child[6];
-        for (int axis = 0; axis < 3; ++axis) {
+        for (int axis = 0; axis < 3; ++axis)
+        {
             const bool upper = (octant >> axis) & 1;
             child[axis] = upper ? centre[axis] : box[axis];
             child[axis + 3] = upper ? box[axis + 3] : centre[axis];
@@ -43,13 +47,17 @@ OctTreeNode::OctTreeNode(const float box[6], int depth)
 
 OctTreeNode::~OctTreeNode()
 {
-    for (ChildEntry& entry : m_children) {
-        if (entry.owned) {
+    for (ChildEntry& entry : m_children)
+    {
+        if (entry.owned)
+        {
             delete entry.node;
         }
     }
-    for (ItemEntry& entry : m_items) {
-        if (entry.owned) {
+    for (ItemEntry& entry : m_items)
+    {
+        if (entry.owned)
+        {
             delete entry.item;
         }
     }
@@ -62,12 +70,16 @@ bool OctTreeNode::Contains(const float box[6], const Vector3& p)
 
 bool OctTreeNode::Insert(const Vector3& p, OctTreeItem* item)
 {
-    if (!Contains(m_box, p)) {
+    if (!Contains(m_box, p))
+    {
         return false;
     }
-    if (!m_children.empty()) {
-        for (ChildEntry& entry : m_children) {
-            if (entry.node->Insert(p, item)) {
+    if (!m_children.empty())
+    {
+        for (ChildEntry& entry : m_children)
+        {
+            if (entry.node->Insert(p, item))
+            {
                 return true;
             }
         }
@@ -80,7 +92,8 @@ bool OctTreeNode::Insert(const Vector3& p, OctTreeItem* item)
 int OctTreeNode::CountItems() const
 {
     int count = static_cast<int>(m_items.size());
-    for (const ChildEntry& entry : m_children) {
+    for (const ChildEntry& entry : m_children)
+    {
         count += entry.node->CountItems();
     }
     return count;
@@ -89,7 +102,8 @@ int OctTreeNode::CountItems() const
 int OctTreeNode::CountNodes() const
 {
     int count = 1;
-    for (const ChildEntry& entry : m_children) {
+    for (const ChildEntry& entry : m_children)
+    {
         count += entry.node->CountNodes();
     }
     return count;
@@ -98,12 +112,16 @@ int OctTreeNode::CountNodes() const
 void OctTreeNode::Prune()
 {
     size_t kept = 0;
-    for (size_t i = 0; i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i)
+    {
         ChildEntry entry = m_children[i];
-        if (entry.node->CountItems() != 0) {
+        if (entry.node->CountItems() != 0)
+        {
             entry.node->Prune();
             m_children[kept++] = entry;
-        } else if (entry.owned) {
+        }
+        else if (entry.owned)
+        {
             delete entry.node;
         }
     }
@@ -112,15 +130,18 @@ void OctTreeNode::Prune()
 
 void OctTreeNode::Render(VX3D_Camera* camera, int flag)
 {
-    for (ItemEntry& entry : m_items) {
+    for (ItemEntry& entry : m_items)
+    {
         OctTreeItem* item = entry.item;
         const bool has_sprite = item != nullptr && item->sprite != nullptr;
         VX3D_ASSERT_AT(has_sprite, "Render/OctTree.cpp", 104);
-        if (has_sprite && g_sprite_drawer != nullptr) {
+        if (has_sprite && g_sprite_drawer != nullptr)
+        {
             g_sprite_drawer(item->sprite, camera, item->matrix);
         }
     }
-    for (ChildEntry& entry : m_children) {
+    for (ChildEntry& entry : m_children)
+    {
         entry.node->Render(camera, flag);
     }
 }

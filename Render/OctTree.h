@@ -14,14 +14,14 @@ class VX3D_Camera;
 
 struct OctTreeItem
 {
-    VX3D_Sprite* sprite;  // drawn by Render; a null sprite is reported and skipped
-    Matrix34 matrix;      // frame the sprite is drawn under
+    VX3D_Sprite* sprite; // drawn by Render; a null sprite is reported and skipped
+    Matrix34 matrix;     // frame the sprite is drawn under
 };
 
 class OctTreeNode
 {
 public:
-    static constexpr int kMaxDepth = 5;  // depths 0..4
+    static constexpr int kMaxDepth = 5; // depths 0..4
 
     // box: minimum corner x, y, z, then maximum corner x, y, z.
     OctTreeNode(const float box[6], int depth);

@@ -16,7 +16,7 @@ double& MillisecondsPerTick()
 }
 
 [[maybe_unused]] const double g_calibrated_at_startup = MillisecondsPerTick();
-}  // namespace
+} // namespace
 
 u64 ReadTimeStampCounter()
 {
@@ -44,7 +44,8 @@ double CpuTimer::Elapsed(bool restart)
     const u64 ticks = now - m_start;
     const double count = static_cast<double>(static_cast<u32>(ticks >> 32)) * 4294967296.0 +
                          static_cast<double>(static_cast<u32>(ticks & 0xFFFFFFFFu));
-    if (restart) {
+    if (restart)
+    {
         m_start = now;
     }
     return count * MillisecondsPerTick();
@@ -52,7 +53,8 @@ double CpuTimer::Elapsed(bool restart)
 
 void CpuTimer::Report()
 {
-    if (m_callback != nullptr) {
+    if (m_callback != nullptr)
+    {
         m_callback(Elapsed(true));
     }
 }
@@ -67,7 +69,8 @@ double CpuTimer::CalibrateMHz()
 {
     // Cycles per millisecond / 1000 = cycles per microsecond = MHz.
     double mhz = RoundMHz(VexorCycleCounterRatePerMs() / 1000.0);
-    if (!(mhz > 0.0)) {
+    if (!(mhz > 0.0))
+    {
         // A rate below 100/6 MHz would round to nothing; keep the raw rate.
         mhz = VexorCycleCounterRatePerMs() / 1000.0;
     }

@@ -36,6 +36,6 @@ public:
     static double GetMillisecondsPerTick();
 
 private:
-    u64 m_start;                  // counter reading at the last start
-    CpuTimerCallback m_callback;  // may be null
+    u64 m_start;                 // counter reading at the last start
+    CpuTimerCallback m_callback; // may be null
 };

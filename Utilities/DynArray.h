@@ -21,8 +21,7 @@
 #include <new>
 #include <type_traits>
 
-template <class T>
-class DynArray
+template <class T> class DynArray
 {
     static_assert(std::is_trivially_copyable_v<T>, "DynArray holds plain elements only");
 
@@ -31,13 +30,16 @@ public:
 
     explicit DynArray(int n) : m_data(nullptr), m_capacity(0), m_count(0)
     {
-        if (n < 0) {
+        if (n < 0)
+        {
             VX3D_Error("DynArray: refused negative capacity %d", n);
             return;
         }
-        if (n > 0) {
+        if (n > 0)
+        {
             m_data = Allocate(n);
-            if (m_data != nullptr) {
+            if (m_data != nullptr)
+            {
                 m_capacity = n;
             }
         }
@@ -54,7 +56,8 @@ public:
     DynArray(const DynArray&) = delete;
     DynArray& operator=(const DynArray&) = delete;
 
-    DynArray(DynArray&& other) noexcept : m_data(other.m_data), m_capacity(other.m_capacity), m_count(other.m_count)
+    DynArray(DynArray&& other) noexcept
+        : m_data(other.m_data), m_capacity(other.m_capacity), m_count(other.m_count)
     {
         other.m_data = nullptr;
         other.m_capacity = 0;
@@ -63,7 +66,8 @@ public:
 
     DynArray& operator=(DynArray&& other) noexcept
     {
-        if (this != &other) {
+        if (this != &other)
+        {
             ::operator delete(m_data);
             m_data = other.m_data;
             m_capacity = other.m_capacity;
@@ -79,7 +83,8 @@ public:
     const T& operator[](int i) const
     {
         VX3D_ASSERT_AT(i >= 0 && i < m_count, "Utilities/DynArray.h", 83);
-        if (i < 0 || i >= m_count) {
+        if (i < 0 || i >= m_count)
+        {
             return Scratch();
         }
         return m_data[i];
@@ -89,7 +94,8 @@ public:
     T& operator[](int i)
     {
         VX3D_ASSERT_AT(i >= 0 && i < m_count, "Utilities/DynArray.h", 90);
-        if (i < 0 || i >= m_count) {
+        if (i < 0 || i >= m_count)
+        {
             return Scratch();
         }
         return m_data[i];
@@ -111,11 +117,13 @@ public:
     // elements are not initialised. Returns false when refused.
     bool SetSize(int n)
     {
-        if (n < 0) {
+        if (n < 0)
+        {
             VX3D_Error("DynArray: refused negative size %d", n);
             return false;
         }
-        if (n > m_capacity && !SetCapacity(GrownCapacity(n))) {
+        if (n > m_capacity && !SetCapacity(GrownCapacity(n)))
+        {
             return false;
         }
         m_count = n;
@@ -126,12 +134,14 @@ public:
     // n. n = 0 frees the storage; a negative n is refused.
     bool SetCapacity(int n)
     {
-        if (n < 0) {
+        if (n < 0)
+        {
             VX3D_Error("DynArray: refused negative capacity %d", n);
             return false;
         }
         VX3D_ASSERT_AT(m_count <= n, "Utilities/DynArray.h", 172);
-        if (n == 0) {
+        if (n == 0)
+        {
             ::operator delete(m_data);
             m_data = nullptr;
             m_capacity = 0;
@@ -139,12 +149,15 @@ public:
             return true;
         }
         T* storage = Allocate(n);
-        if (storage == nullptr) {
+        if (storage == nullptr)
+        {
             return false;
         }
         int keep = m_count < n ? m_count : n;
-        if (keep > 0) {
-            std::memcpy(static_cast<void*>(storage), static_cast<const void*>(m_data), static_cast<size_t>(keep) * sizeof(T));
+        if (keep > 0)
+        {
+            std::memcpy(static_cast<void*>(storage), static_cast<const void*>(m_data),
+                        static_cast<size_t>(keep) * sizeof(T));
         }
         ::operator delete(m_data);
         m_data = storage;
@@ -159,7 +172,8 @@ public:
     int AddN(int k)
     {
         int first = m_count;
-        if (k < 0 || k > INT_MAX - m_count) {
+        if (k < 0 || k > INT_MAX - m_count)
+        {
             VX3D_Error("DynArray: refused to add %d elements to %d", k, m_count);
             return first;
         }
@@ -170,12 +184,14 @@ public:
     // Appends a copy of v; v may be one of this array's own elements.
     void Add(const T& v)
     {
-        if (m_count < m_capacity) {
+        if (m_count < m_capacity)
+        {
             m_data[m_count++] = v;
             return;
         }
-        T copy = v;  // v may live in the storage that growing frees
-        if (AddN(1) < m_count) {
+        T copy = v; // v may live in the storage that growing frees
+        if (AddN(1) < m_count)
+        {
             m_data[m_count - 1] = copy;
         }
     }
@@ -184,10 +200,12 @@ public:
     void RemoveFast(int i)
     {
         VX3D_ASSERT_AT(i >= 0 && i < m_count, "Utilities/DynArray.h", 132);
-        if (i < 0 || i >= m_count) {
+        if (i < 0 || i >= m_count)
+        {
             return;
         }
-        if (i != m_count - 1) {
+        if (i != m_count - 1)
+        {
             m_data[i] = m_data[m_count - 1];
         }
         --m_count;
@@ -197,7 +215,8 @@ private:
     static int GrownCapacity(int needed)
     {
         double grown = static_cast<double>(needed) * 1.5;
-        if (grown > static_cast<double>(INT_MAX)) {
+        if (grown > static_cast<double>(INT_MAX))
+        {
             return needed;
         }
         return static_cast<int>(grown);
@@ -205,12 +224,14 @@ private:
 
     static T* Allocate(int n)
     {
-        if (static_cast<unsigned long long>(n) > static_cast<unsigned long long>(SIZE_MAX / sizeof(T))) {
+        if (static_cast<unsigned long long>(n) > static_cast<unsigned long long>(SIZE_MAX / sizeof(T)))
+        {
             VX3D_Error("DynArray: refused capacity %d", n);
             return nullptr;
         }
         void* storage = ::operator new(static_cast<size_t>(n) * sizeof(T), std::nothrow);
-        if (storage == nullptr) {
+        if (storage == nullptr)
+        {
             VX3D_Error("DynArray: out of memory for %d elements", n);
         }
         return static_cast<T*>(storage);
@@ -223,7 +244,7 @@ private:
         return scratch;
     }
 
-    T* m_data;       // capacity elements, or null
-    int m_capacity;  // elements the storage holds
-    int m_count;     // elements in use, 0 <= count <= capacity
+    T* m_data;      // capacity elements, or null
+    int m_capacity; // elements the storage holds
+    int m_count;    // elements in use, 0 <= count <= capacity
 };

@@ -11,7 +11,7 @@ namespace
 {
 struct SampleRow
 {
-    double samples[FrameProfiler::kSlotCount];  // milliseconds per ring slot
+    double samples[FrameProfiler::kSlotCount]; // milliseconds per ring slot
 };
 static_assert(sizeof(SampleRow) == 80, "a row is ten doubles");
 
@@ -51,25 +51,29 @@ void AppendTimer(Tables& t, const char* name)
 {
     // Keep the two tables the same length even if one growth is refused.
     const int index = t.rows.AddN(1);
-    if (index >= t.rows.GetCount()) {
+    if (index >= t.rows.GetCount())
+    {
         return;
     }
-    for (double& sample : t.rows[index].samples) {
+    for (double& sample : t.rows[index].samples)
+    {
         sample = 0.0;
     }
     t.names.Add(DuplicateString(name));
-    if (t.names.GetCount() != t.rows.GetCount()) {
+    if (t.names.GetCount() != t.rows.GetCount())
+    {
         t.rows.SetSize(t.names.GetCount());
     }
 }
-}  // namespace
+} // namespace
 
 namespace FrameProfiler
 {
 int RegisterTimer(const char* name)
 {
     Tables& t = GetTables();
-    if (t.rows.GetCount() == 0) {
+    if (t.rows.GetCount() == 0)
+    {
         AppendTimer(t, "Total frame");
     }
     AppendTimer(t, name);
@@ -78,7 +82,8 @@ int RegisterTimer(const char* name)
 
 void AddTime(int i, double ms)
 {
-    if (!CheckIndex(i)) {
+    if (!CheckIndex(i))
+    {
         return;
     }
     Tables& t = GetTables();
@@ -88,20 +93,23 @@ void AddTime(int i, double ms)
 void EndFrame()
 {
     Tables& t = GetTables();
-    if (t.rows.GetCount() == 0) {
+    if (t.rows.GetCount() == 0)
+    {
         return;
     }
     t.rows[0].samples[t.current_slot] = FrameTimer().Elapsed(true);
     t.previous_slot = t.current_slot;
     t.current_slot = (t.current_slot + 1) % kSlotCount;
-    for (SampleRow& row : t.rows) {
+    for (SampleRow& row : t.rows)
+    {
         row.samples[t.current_slot] = 0.0;
     }
 }
 
 const char* GetName(int i)
 {
-    if (!CheckIndex(i)) {
+    if (!CheckIndex(i))
+    {
         return nullptr;
     }
     return GetTables().names[i];
@@ -109,7 +117,8 @@ const char* GetName(int i)
 
 double GetLastFrameTime(int i)
 {
-    if (!CheckIndex(i)) {
+    if (!CheckIndex(i))
+    {
         return 0.0;
     }
     Tables& t = GetTables();
@@ -120,11 +129,14 @@ double GetAverage(int i)
 {
     Tables& t = GetTables();
     double sum = 0.0;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (slot == t.current_slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        if (slot == t.current_slot)
+        {
             continue;
         }
-        if (!CheckIndex(i)) {
+        if (!CheckIndex(i))
+        {
             continue;
         }
         sum += t.rows[i].samples[slot];
@@ -145,7 +157,8 @@ int GetCurrentSlot()
 void Shutdown()
 {
     Tables& t = GetTables();
-    for (char* name : t.names) {
+    for (char* name : t.names)
+    {
         delete[] name;
     }
     t.names.Clear();
@@ -153,4 +166,4 @@ void Shutdown()
     t.rows.Clear();
     t.rows.SetCapacity(0);
 }
-}  // namespace FrameProfiler
+} // namespace FrameProfiler

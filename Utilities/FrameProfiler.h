@@ -12,11 +12,11 @@ int RegisterTimer(const char* name);
 void AddTime(int i, double ms);
 // Closes the frame: timer 0 gets the frame time, the ring moves on.
 void EndFrame();
-const char* GetName(int i);             // null for a bad index
-double GetLastFrameTime(int i);         // 0 for a bad index
-double GetAverage(int i);               // over the nine slots other than the current one
+const char* GetName(int i);     // null for a bad index
+double GetLastFrameTime(int i); // 0 for a bad index
+double GetAverage(int i);       // over the nine slots other than the current one
 int GetTimerCount();
 int GetCurrentSlot();
 // Deletes every name and frees both tables.
 void Shutdown();
-}  // namespace FrameProfiler
+} // namespace FrameProfiler

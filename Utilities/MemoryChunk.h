@@ -35,7 +35,7 @@ private:
         Block* next;
     };
 
-    Block* m_head;      // newest block, or null
-    int m_chunk_size;   // bytes per block, fixed at construction
-    int m_remaining;    // bytes not yet handed out in the head block; 0 without a block
+    Block* m_head;    // newest block, or null
+    int m_chunk_size; // bytes per block, fixed at construction
+    int m_remaining;  // bytes not yet handed out in the head block; 0 without a block
 };

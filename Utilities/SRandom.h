@@ -18,8 +18,8 @@ class SRandom
 public:
     // Free sequence. Random(n < 1) is reported and gives 0 (the state still steps).
     static u32 Random(int n);
-    static float RandomSigned();             // -1 .. 1 in steps of 0.00002
-    static float RandomScaled(float scale);  // 0 .. scale
+    static float RandomSigned();            // -1 .. 1 in steps of 0.00002
+    static float RandomScaled(float scale); // 0 .. scale
     static Vector3 RandomUnitVector();
     static float TableValue();
 
@@ -27,7 +27,7 @@ public:
     // drawn from the unseeded state.
     static void SetSyncSeed(u32 seed);
     static void ClearSyncSeed();
-    static u32 SyncRandom(u32 n);  // n = 0 is reported and gives 0 (the state still steps)
+    static u32 SyncRandom(u32 n); // n = 0 is reported and gives 0 (the state still steps)
     static float SyncRandomSigned();
     static float SyncRandomScaled(float scale);
     static Vector3 SyncRandomUnitVector();

@@ -15,8 +15,10 @@ std::vector<Vector3> MakePoints(int n)
 {
     std::vector<Vector3> points(static_cast<size_t>(n));
     unsigned state = 12345u;
-    for (Vector3& p : points) {
-        auto next = [&state] {
+    for (Vector3& p : points)
+    {
+        auto next = [&state]
+        {
             state = state * 1664525u + 1013904223u;
             return static_cast<float>(state >> 8) / 16777216.0f * 200.0f - 100.0f;
         };
@@ -38,7 +40,8 @@ void BM_TransformPoints(benchmark::State& state)
     const std::vector<Vector3> src = MakePoints(n);
     std::vector<Vector3> dst(src.size());
     const Matrix34 m = SampleMatrix();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         TransformPoints(dst.data(), src.data(), n, m);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
@@ -53,7 +56,8 @@ void BM_Matrix34Multiply(benchmark::State& state)
     Matrix34 b;
     Matrix34::FromEuler(&b, -0.7f, 0.2f, 0.9f, 1.0f, 2.0f, 3.0f);
     Matrix34 out;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(b);
         Matrix34::Multiply(&out, a, b);
@@ -65,12 +69,15 @@ BENCHMARK(BM_Matrix34Multiply);
 void BM_ColourToRGB(benchmark::State& state)
 {
     std::vector<VX3D_Colour> colours;
-    for (int i = 0; i < 1024; ++i) {
+    for (int i = 0; i < 1024; ++i)
+    {
         colours.emplace_back((i % 256) / 255.0f, ((i * 7) % 256) / 255.0f, ((i * 13) % 256) / 255.0f);
     }
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         u32 sum = 0;
-        for (const VX3D_Colour& c : colours) {
+        for (const VX3D_Colour& c : colours)
+        {
             sum += c.ToRGB();
         }
         benchmark::DoNotOptimize(sum);
@@ -82,12 +89,15 @@ BENCHMARK(BM_ColourToRGB);
 void BM_FloatToInt(benchmark::State& state)
 {
     std::vector<float> values;
-    for (int i = 0; i < 1024; ++i) {
+    for (int i = 0; i < 1024; ++i)
+    {
         values.push_back(static_cast<float>(i) * 0.37f - 150.0f);
     }
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         int sum = 0;
-        for (float f : values) {
+        for (float f : values)
+        {
             sum += FloatToInt(f);
         }
         benchmark::DoNotOptimize(sum);
@@ -100,10 +110,12 @@ void BM_DynArrayAdd(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     DynArray<Vector3> array;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         // Warm: the storage is kept between rounds, as the per-frame arrays do.
         array.Clear();
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             array.Add(Vector3(static_cast<float>(i), 0.0f, 1.0f));
         }
         benchmark::DoNotOptimize(array.GetData());
@@ -115,9 +127,11 @@ BENCHMARK(BM_DynArrayAdd)->Arg(1000)->Arg(100000);
 void BM_DynArrayAddCold(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         DynArray<Vector3> array;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             array.Add(Vector3(static_cast<float>(i), 0.0f, 1.0f));
         }
         benchmark::DoNotOptimize(array.GetData());
@@ -130,7 +144,8 @@ void BM_CalculateBoundingSphere(benchmark::State& state)
 {
     const std::vector<Vector3> points = MakePoints(100000);
     BoundingSphere sphere;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CalculateBoundingSphere(&sphere, points.data(), static_cast<int>(points.size()));
         benchmark::DoNotOptimize(sphere);
     }
@@ -142,13 +157,14 @@ void BM_CalculateBoundingSphereRitter(benchmark::State& state)
 {
     const std::vector<Vector3> points = MakePoints(100000);
     BoundingSphere sphere;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CalculateBoundingSphereRitter(&sphere, points.data(), static_cast<int>(points.size()));
         benchmark::DoNotOptimize(sphere);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 BENCHMARK(BM_CalculateBoundingSphereRitter);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

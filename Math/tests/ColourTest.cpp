@@ -6,20 +6,22 @@
 
 TEST(ColourTest, ToRGBRoundsToNearestEvenAndCarriesOutOfRangeChannels)
 {
-    struct Case {
+    struct Case
+    {
         VX3D_Colour colour;
         u32 expected;
     };
     const Case cases[] = {
         {COLOUR_WHITE, 0x00FFFFFFu},
-        {COLOUR_GREY, 0x00808080u},  // 127.5 rounds to the even 128
+        {COLOUR_GREY, 0x00808080u}, // 127.5 rounds to the even 128
         {COLOUR_NAVY, 0x00000014u},
         {COLOUR_BLACK, 0x00000000u},
         {COLOUR_RED, 0x00FF0000u},
-        {VX3D_Colour(1.0f, -0.1f, 0.0f), 0x00FEE600u},  // green -25.5 -> -26 borrows from red
+        {VX3D_Colour(1.0f, -0.1f, 0.0f), 0x00FEE600u}, // green -25.5 -> -26 borrows from red
         {VX3D_Colour(1.2f, 0.0f, 0.0f), 306u << 16},   // red 306 carries into the byte above
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.colour.ToRGB(), c.expected) << c.colour.r << " " << c.colour.g << " " << c.colour.b;
     }
 }
@@ -38,7 +40,8 @@ TEST(ColourTest, ToRGBFollowsTheRoundingMode)
 TEST(ColourTest, ToPixelTruncatesAndPacksEachFormat)
 {
     ReportCapture reports;
-    struct Case {
+    struct Case
+    {
         VX3D_Colour colour;
         int format;
         u32 expected;
@@ -60,7 +63,8 @@ TEST(ColourTest, ToPixelTruncatesAndPacksEachFormat)
         {COLOUR_GREEN, 6, 0x00F0u},
         {VX3D_Colour(0.2f, 0.4f, 0.6f), 5, (51u << 16) | (102u << 8) | 153u},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(c.colour.ToPixel(c.format), c.expected) << "format " << c.format;
     }
     EXPECT_TRUE(reports.Errors().empty());
@@ -69,7 +73,8 @@ TEST(ColourTest, ToPixelTruncatesAndPacksEachFormat)
 TEST(ColourTest, UnknownPixelFormatIsReportedAndGivesZero)
 {
     ReportCapture reports;
-    for (int format : {0, 9, -1, 100}) {
+    for (int format : {0, 9, -1, 100})
+    {
         reports.Clear();
         EXPECT_EQ(COLOUR_WHITE.ToPixel(format), 0u);
         ASSERT_EQ(reports.Errors().size(), 1u);

@@ -20,7 +20,8 @@ void ExpectVector(const Vector3& v, const Vector3& e, float tolerance = 1e-5f)
 
 void ExpectMatrix(const Matrix34& m, const Matrix34& e, float tolerance = 1e-5f)
 {
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(m.Data()[i], e.Data()[i], tolerance) << "element " << i;
     }
 }
@@ -31,7 +32,7 @@ Matrix34 Translation(float x, float y, float z)
     m.T = Vector3(x, y, z);
     return m;
 }
-}  // namespace
+} // namespace
 
 TEST(Matrix34Test, MultiplyAppliesTheFirstMatrixFirst)
 {
@@ -89,13 +90,16 @@ TEST(Matrix34Test, InverseRigidUndoesARotationWithTranslationButNotAScale)
 
 TEST(Matrix34Test, IsOrthonormalTestsRowLengthsOnly)
 {
-    struct Case {
+    struct Case
+    {
         float length;
         bool expected;
     };
     const Case cases[] = {{1.0f, true}, {1.009f, true}, {0.991f, true}, {1.011f, false}, {0.989f, false}};
-    for (const Case& c : cases) {
-        for (int row = 0; row < 3; ++row) {
+    for (const Case& c : cases)
+    {
+        for (int row = 0; row < 3; ++row)
+        {
             Matrix34 m = IDENTITY_MATRIX;
             Vector3* rows[3] = {&m.X, &m.Y, &m.Z};
             *rows[row] *= c.length;
@@ -116,7 +120,7 @@ TEST(Matrix34Test, HasUniformScale)
     EXPECT_EQ(scale, 1.0f);
     m.X *= 1.005f;
     EXPECT_TRUE(Matrix34::HasUniformScale(m, &scale));
-    EXPECT_EQ(scale, 1.0f);  // within 0.01 of 1 counts as unscaled
+    EXPECT_EQ(scale, 1.0f); // within 0.01 of 1 counts as unscaled
 
     Matrix34 r;
     Matrix34::FromEuler(&r, 0.5f, 0.2f, 0.1f);
@@ -137,7 +141,7 @@ TEST(Matrix34Test, FromEulerIsRollThenPitchThenYaw)
     ExpectVector(m.X, Vector3(1, 0, 0));
     ExpectVector(m.Y, Vector3(0, 1, 0));
     ExpectVector(m.Z, Vector3(0, 0, 1));
-    ExpectVector(m.T, Vector3(7, 8, 9));  // the short form keeps the translation
+    ExpectVector(m.T, Vector3(7, 8, 9)); // the short form keeps the translation
 
     Matrix34::FromEuler(&m, 0, kPi / 2, 0);
     ExpectVector(TransformDirection(Vector3(0, 0, 1), m), Vector3(1, 0, 0));
@@ -175,11 +179,13 @@ TEST(Matrix34Test, SingleAxisRotationsTurnTheExpectedWay)
 
 TEST(Matrix34Test, ToEulerInvertsFromEulerAndHandlesStraightUp)
 {
-    struct Case {
+    struct Case
+    {
         float a, b, c;
     };
     const Case cases[] = {{0.3f, -0.7f, 1.1f}, {-1.2f, 2.5f, -0.4f}, {0.0f, 0.0f, 0.0f}, {1.5f, -3.0f, 2.9f}};
-    for (const Case& k : cases) {
+    for (const Case& k : cases)
+    {
         Matrix34 m;
         Matrix34::FromEuler(&m, k.a, k.b, k.c);
         float a, b, c;
@@ -206,12 +212,15 @@ TEST(Matrix34Test, ToEulerInvertsFromEulerAndHandlesStraightUp)
 
 TEST(MathScalarTest, FloatToIntRoundsHalfToEvenByDefault)
 {
-    struct Case {
+    struct Case
+    {
         float in;
         int out;
     };
-    const Case cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {2.4f, 2}, {2.6f, 3}, {-0.5f, 0}, {1e9f, 1000000000}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{2.5f, 2}, {3.5f, 4},  {-2.5f, -2},       {2.4f, 2},
+                          {2.6f, 3}, {-0.5f, 0}, {1e9f, 1000000000}};
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(FloatToInt(c.in), c.out) << c.in;
     }
     EXPECT_EQ(FloatToInt(MATH_NAN), INT32_MIN);
@@ -225,7 +234,8 @@ TEST(MathScalarTest, ConstantsHaveTheirExactValues)
     EXPECT_EQ(bits, 0xFFC00000u);
     EXPECT_TRUE(std::isnan(MATH_NAN));
     const float expected[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_EQ(IDENTITY_MATRIX.Data()[i], expected[i]);
     }
     SinCosResult sc = SinCos(0.5f);
@@ -244,10 +254,12 @@ TEST(MathScalarTest, InverseSqrtTableHoldsLeadingMantissaBits)
     // x = 0.5: 1/sqrt(0.5) = 1.41421 = 1.41421 * 2^0, mantissa .41421 * 256 = 106.
     EXPECT_EQ(table[0], 106);
     // Entries fall as x grows within each half.
-    for (int i = 1; i < 128; ++i) {
+    for (int i = 1; i < 128; ++i)
+    {
         EXPECT_LE(table[i], table[i - 1]) << i;
     }
-    for (int i = 130; i < 256; ++i) {
+    for (int i = 130; i < 256; ++i)
+    {
         EXPECT_LE(table[i], table[i - 1]) << i;
     }
 }

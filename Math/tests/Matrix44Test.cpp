@@ -15,13 +15,14 @@ Vector4 Project(const Matrix44& m, const Vector3& p)
     TransformPointHomogeneous(&out, p, m);
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(Matrix44Test, IdentityAndConversionFromMatrix34)
 {
     Matrix44 id;
     id.SetIdentity();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(id.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
     }
     Matrix34 a;
@@ -61,7 +62,8 @@ TEST(Matrix44Test, MultiplyAppliesTheMatrix34First)
     // In place.
     Matrix44 in_place = proj;
     Matrix44::Multiply(&in_place, in_place, world);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
+    {
         EXPECT_FLOAT_EQ(in_place.m[i], combined.m[i]);
     }
 }
@@ -82,7 +84,8 @@ TEST(Matrix44Test, FirstFormPerspectiveMapsTheViewVolumeOntoZeroToW)
     EXPECT_NEAR(up.y / up.w, 0.0f, 1e-6f);
     // Elements not in the table are zero.
     const int zero[] = {1, 2, 3, 4, 6, 7, 12, 13, 15};
-    for (int i : zero) {
+    for (int i : zero)
+    {
         EXPECT_EQ(m.m[i], 0.0f) << i;
     }
 }

@@ -24,7 +24,7 @@ void ExpectOrthonormalFrame(const Matrix34& m)
     EXPECT_NEAR(Dot(m.X, m.Z), 0.0f, 1e-5f);
     EXPECT_NEAR(Dot(m.Y, m.Z), 0.0f, 1e-5f);
 }
-}  // namespace
+} // namespace
 
 TEST(OrientationTest, FromPositionDirectionAimsZAlongTheDirection)
 {
@@ -53,8 +53,10 @@ TEST(OrientationTest, NearVerticalDirectionsStillGiveAnOrthonormalFrame)
 {
     // Within about 8 degrees of vertical X starts from the world X axis; it is
     // made orthogonal to Z so that the frame stays a rotation.
-    const Vector3 directions[] = {Vector3(0.1f, 1.0f, 0.05f), Vector3(-0.12f, -1.0f, 0.0f), Vector3(0.0f, 2.0f, 0.2f)};
-    for (const Vector3& d : directions) {
+    const Vector3 directions[] = {Vector3(0.1f, 1.0f, 0.05f), Vector3(-0.12f, -1.0f, 0.0f),
+                                  Vector3(0.0f, 2.0f, 0.2f)};
+    for (const Vector3& d : directions)
+    {
         Matrix34 m;
         Matrix34::FromPositionDirection(&m, ZERO_VECTOR, d);
         ExpectVector(m.Z, Normalise(d));
@@ -91,21 +93,24 @@ TEST(OrientationTest, ApplyAngularVelocitySpinsInTheLocalFrame)
     Matrix34::FromEuler(&m, 0.2f, 0.4f, 0.6f, 5, 6, 7);
     Matrix34 out;
     Matrix34::ApplyAngularVelocity(&out, m, 0, 0, 0, 0.5f);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(out.Data()[i], m.Data()[i], 1e-6f);
     }
     Matrix34::ApplyAngularVelocity(&out, m, 1.0f, -2.0f, 0.5f, 0.1f);
     Matrix34 r, expected;
     Matrix34::FromEuler(&r, -0.1f, 0.2f, -0.05f, 0, 0, 0);
     Matrix34::Multiply(&expected, r, m);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(out.Data()[i], expected.Data()[i], 1e-6f);
     }
     ExpectVector(out.T, m.T, 0.0f);
     // In place, as the debris chunks call it.
     Matrix34 spin = m;
     Matrix34::ApplyAngularVelocity(&spin, spin, 1.0f, -2.0f, 0.5f, 0.1f);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(spin.Data()[i], expected.Data()[i], 1e-6f);
     }
 }
@@ -114,7 +119,8 @@ TEST(OrientationTest, FromAxisXYTurnsZOntoTheDragDirection)
 {
     Matrix34 m;
     Matrix34::FromAxisXY(&m, 0, 0, 100);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_EQ(m.Data()[i], IDENTITY_MATRIX.Data()[i]);
     }
     Matrix34::FromAxisXY(&m, 100, 0, 100);

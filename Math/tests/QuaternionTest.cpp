@@ -20,17 +20,22 @@ float Dot4(const Quaternion& a, const Quaternion& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
-}  // namespace
+} // namespace
 
 TEST(QuaternionTest, FromMatrixInvertsToMatrixOnEveryBranch)
 {
     // Rotations that reach the positive-trace branch and each largest-diagonal branch.
     const Quaternion cases[] = {
-        AxisAngle(0.4f, Vector3(1, 2, 3)),  AxisAngle(kPi, Vector3(1, 0, 0)),    AxisAngle(kPi, Vector3(0, 1, 0)),
-        AxisAngle(kPi, Vector3(0, 0, 1)),   AxisAngle(2.9f, Vector3(1, 1, 0.2f)), AxisAngle(3.0f, Vector3(-0.3f, 0.2f, 1)),
+        AxisAngle(0.4f, Vector3(1, 2, 3)),
+        AxisAngle(kPi, Vector3(1, 0, 0)),
+        AxisAngle(kPi, Vector3(0, 1, 0)),
+        AxisAngle(kPi, Vector3(0, 0, 1)),
+        AxisAngle(2.9f, Vector3(1, 1, 0.2f)),
+        AxisAngle(3.0f, Vector3(-0.3f, 0.2f, 1)),
         Quaternion{0, 0, 0, 1},
     };
-    for (const Quaternion& q : cases) {
+    for (const Quaternion& q : cases)
+    {
         Matrix34 m;
         Quaternion::ToMatrix(&m, q);
         EXPECT_TRUE(Matrix34::IsOrthonormal(m));
@@ -47,17 +52,20 @@ TEST(QuaternionTest, ToMatrixAgreesWithAxisAngleMatrices)
     Quaternion::ToMatrix(&from_q, AxisAngle(0.7f, Vector3(0, 0, 1)));
     Matrix34::RotationZ(&rz, -0.7f);
     // The quaternion matrix turns the other way round its axis from RotationZ.
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(from_q.Data()[i], rz.Data()[i], 1e-5f) << i;
     }
     Matrix34 zero;
     Quaternion::ToMatrix(&zero, Quaternion{0, 0, 0, 0});
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_EQ(zero.Data()[i], IDENTITY_MATRIX.Data()[i]);
     }
     Matrix34 aa;
     Matrix34::FromAxisAngle(&aa, 0.7f, 0, 0, 1);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         EXPECT_NEAR(aa.Data()[i], from_q.Data()[i], 1e-6f);
     }
 }
@@ -77,7 +85,8 @@ TEST(QuaternionTest, SlerpTakesTheShortArc)
 {
     const Quaternion a = AxisAngle(0.3f, Vector3(0, 1, 0));
     const Quaternion neg{-a.x, -a.y, -a.z, -a.w};
-    for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
         Quaternion r;
         Quaternion::Slerp(&r, a, neg, t);
         EXPECT_NEAR(r.x, a.x, 1e-6f);
@@ -108,7 +117,8 @@ TEST(QuaternionTest, SlerpRenormalisedStaysNearUnitLength)
     EXPECT_NEAR(Dot4(r, AxisAngle(0.8f, Vector3(1, 0, 0))), 1.0f, 1e-4f);
     // Nearly opposite inputs turn through a perpendicular and stay unit length.
     const Quaternion opposite{-a.x, -a.y, -a.z, -a.w};
-    for (float t : {0.0f, 0.3f, 0.5f, 1.0f}) {
+    for (float t : {0.0f, 0.3f, 0.5f, 1.0f})
+    {
         Quaternion::SlerpRenormalised(&r, a, opposite, t);
         EXPECT_NEAR(std::sqrt(Dot4(r, r)), 1.0f, 2e-4f) << t;
     }

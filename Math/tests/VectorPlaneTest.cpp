@@ -15,7 +15,7 @@ void ExpectVector(const Vector3& v, float x, float y, float z, float tolerance =
     EXPECT_NEAR(v.y, y, tolerance);
     EXPECT_NEAR(v.z, z, tolerance);
 }
-}  // namespace
+} // namespace
 
 TEST(VectorTest, ArithmeticAndCrossProductFollowTheLeftHandedConvention)
 {
@@ -39,7 +39,7 @@ TEST(VectorTest, ArithmeticAndCrossProductFollowTheLeftHandedConvention)
 
 TEST(VectorTest, DivisionIsThreeDivisionsNotAReciprocalProduct)
 {
-    const float x = 0.3f;  // 0.3f / 3 and 0.3f * (1 / 3.0f) round differently
+    const float x = 0.3f; // 0.3f / 3 and 0.3f * (1 / 3.0f) round differently
     const float s = 3.0f;
     ASSERT_NE(x / s, x * (1.0f / s));
     Vector3 r = Vector3(x, x, x) / s;
@@ -90,19 +90,23 @@ TEST(PlaneTest, TransformPlaneMovesThePlaneReadAsNDotPEqualsD)
 
 TEST(LineTest, ClosestPointBetweenLines)
 {
-    ExpectVector(ClosestPointBetweenLines(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 5), Vector3(0, 2, 5)), 0.0f,
-                 0.0f, 5.0f);
+    ExpectVector(
+        ClosestPointBetweenLines(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 5), Vector3(0, 2, 5)),
+        0.0f, 0.0f, 5.0f);
     // Skew lines: the x axis and a line through (2, 3, 1) along (0, 1, 1).
-    ExpectVector(ClosestPointBetweenLines(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 3, 1), Vector3(2, 4, 2)), 2.0f,
-                 1.0f, -1.0f, 1e-5f);
-    struct Case {
+    ExpectVector(
+        ClosestPointBetweenLines(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 3, 1), Vector3(2, 4, 2)),
+        2.0f, 1.0f, -1.0f, 1e-5f);
+    struct Case
+    {
         Vector3 p0, p1, q0, q1;
     };
     const Case nan_cases[] = {
-        {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(2, 1, 0)},  // parallel
-        {Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)},  // zero-length line
+        {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(2, 1, 0)}, // parallel
+        {Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0)}, // zero-length line
     };
-    for (const Case& c : nan_cases) {
+    for (const Case& c : nan_cases)
+    {
         Vector3 r = ClosestPointBetweenLines(c.p0, c.p1, c.q0, c.q1);
         EXPECT_TRUE(std::isnan(r.x) && std::isnan(r.y) && std::isnan(r.z));
     }
@@ -130,10 +134,12 @@ TEST(LineTest, IntersectLines2DReturnsTheCrossingPoint)
 
 TEST(RectTest, RectFromFloatsTruncatesEachFloatSum)
 {
-    struct IntRect {
+    struct IntRect
+    {
         int left, top, right, bottom;
     };
-    struct Case {
+    struct Case
+    {
         VX3D_Rect rect;
         IntRect expected;
     };
@@ -142,7 +148,8 @@ TEST(RectTest, RectFromFloatsTruncatesEachFloatSum)
         {{0.0f, 0.0f, 640.0f, 480.0f}, {0, 0, 640, 480}},
         {{10.9f, -0.9f, 0.2f, 0.95f}, {10, 0, 11, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         IntRect out{};
         EXPECT_EQ(c.rect.RectFromFloats(&out), &out);
         EXPECT_EQ(out.left, c.expected.left);

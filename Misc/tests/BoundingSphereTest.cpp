@@ -24,7 +24,8 @@ std::vector<Vector3> Cloud(int n, unsigned seed)
 {
     std::srand(seed);
     std::vector<Vector3> points;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         auto r = [] { return static_cast<float>(std::rand() % 2001 - 1000) * 0.01f; };
         points.emplace_back(r(), r() * 0.5f, r() + 3.0f);
     }
@@ -33,14 +34,16 @@ std::vector<Vector3> Cloud(int n, unsigned seed)
 
 bool ContainsAll(const BoundingSphere& s, const std::vector<Vector3>& points)
 {
-    for (const Vector3& p : points) {
-        if (!SphereContains(s, p)) {
+    for (const Vector3& p : points)
+    {
+        if (!SphereContains(s, p))
+        {
             return false;
         }
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 TEST(BoundingSphereTest, BoxSphereOfSmallSets)
 {
@@ -91,7 +94,7 @@ TEST(BoundingSphereTest, BoxAndGrowHelpers)
     EXPECT_EQ(box[1], Vector3(2, 5, 3));
     BoundingSphere s{Vector3(0, 0, 0), 100};
     GrowSphereToPoints(&s, points, 3);
-    EXPECT_FLOAT_EQ(s.radius, std::sqrt(44.0f));  // (2,2,-6) is the farthest
+    EXPECT_FLOAT_EQ(s.radius, std::sqrt(44.0f)); // (2,2,-6) is the farthest
 }
 
 TEST(BoundingSphereTest, RitterKeepsTheFirstSphereWhenItHoldsEverything)
@@ -110,7 +113,8 @@ TEST(BoundingSphereTest, RitterKeepsTheFirstSphereWhenItHoldsEverything)
 TEST(BoundingSphereTest, RitterAndExactContainEveryPointOfACloud)
 {
     ReportCapture reports;
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u, 3u})
+    {
         std::vector<Vector3> points = Cloud(400, seed);
         BoundingSphere box, ritter, exact;
         CalculateBoundingSphere(&box, points.data(), static_cast<int>(points.size()));
@@ -143,7 +147,8 @@ TEST(BoundingSphereTest, ExactSphereOfKnownSets)
     // Three points, centre in their plane.
     EXPECT_TRUE(SphereFromPoints(&through, Vector3(1, 0, 5), Vector3(-1, 0, 5), Vector3(0, 1, 5), nullptr));
     // The tolerance grows with the points' distance from the origin: (6 + 6 + 6)^2.
-    ExpectSphere(through, Vector3(0, 0, 5), std::sqrt(1.0f + 324.0f * BOUNDING_SPHERE_MULTI_POINT_TOLERANCE), 1e-4f);
+    ExpectSphere(through, Vector3(0, 0, 5), std::sqrt(1.0f + 324.0f * BOUNDING_SPHERE_MULTI_POINT_TOLERANCE),
+                 1e-4f);
 }
 
 TEST(BoundingSphereTest, DegenerateSphereFromPointsFallsBackToTheBoxSphere)
@@ -154,7 +159,7 @@ TEST(BoundingSphereTest, DegenerateSphereFromPointsFallsBackToTheBoxSphere)
     EXPECT_FALSE(SphereFromPoints(&s, a, b, c, nullptr));
     EXPECT_EQ(reports.CountAssertions(kFile, 200), 1);
     ExpectSphere(s, Vector3(1, 0, 0), 1.0f);
-    const Vector3 d(5, 5, 0);  // coplanar with a, b and (0, 1, 0)
+    const Vector3 d(5, 5, 0); // coplanar with a, b and (0, 1, 0)
     const Vector3 e(0, 1, 0);
     reports.Clear();
     EXPECT_FALSE(SphereFromPoints(&s, a, b, e, &d));
@@ -167,14 +172,16 @@ TEST(BoundingSphereTest, DegenerateSphereFromPointsFallsBackToTheBoxSphere)
 TEST(BoundingSphereTest, ShuffleIsAPermutation)
 {
     std::vector<Vector3> points;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i)
+    {
         points.emplace_back(static_cast<float>(i), 0.0f, 0.0f);
     }
     std::srand(11);
     ShufflePoints(points.data(), static_cast<int>(points.size()));
     std::vector<bool> seen(100, false);
     int moved = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i)
+    {
         const int v = static_cast<int>(points[static_cast<size_t>(i)].x);
         ASSERT_GE(v, 0);
         ASSERT_LT(v, 100);

@@ -34,21 +34,25 @@ OctTreeItem* NewItem(VX3D_Sprite* sprite = FakeSprite())
 const OctTreeNode* LeafFor(const OctTreeNode& root, const Vector3& p)
 {
     const OctTreeNode* node = &root;
-    while (node->GetChildCount() > 0) {
+    while (node->GetChildCount() > 0)
+    {
         const OctTreeNode* next = nullptr;
-        for (int i = 0; i < node->GetChildCount(); ++i) {
-            if (OctTreeNode::Contains(node->GetChild(i)->GetBox(), p)) {
+        for (int i = 0; i < node->GetChildCount(); ++i)
+        {
+            if (OctTreeNode::Contains(node->GetChild(i)->GetBox(), p))
+            {
                 next = node->GetChild(i);
             }
         }
-        if (next == nullptr) {
+        if (next == nullptr)
+        {
             return nullptr;
         }
         node = next;
     }
     return node;
 }
-}  // namespace
+} // namespace
 
 TEST(OctTreeTest, RootAtDepthZeroHasFiveLevels)
 {
@@ -66,16 +70,18 @@ TEST(OctTreeTest, RootAtDepthZeroHasFiveLevels)
 
 TEST(OctTreeTest, ContainsIsHalfOpen)
 {
-    struct Case {
+    struct Case
+    {
         Vector3 p;
         bool inside;
     };
     const Case cases[] = {
-        {Vector3(0, 0, 0), true},      {Vector3(15.9f, 0, 0), true}, {Vector3(16, 0, 0), false},
-        {Vector3(0, 16, 0), false},    {Vector3(0, 0, 16), false},   {Vector3(-0.001f, 1, 1), false},
+        {Vector3(0, 0, 0), true},   {Vector3(15.9f, 0, 0), true}, {Vector3(16, 0, 0), false},
+        {Vector3(0, 16, 0), false}, {Vector3(0, 0, 16), false},   {Vector3(-0.001f, 1, 1), false},
         {Vector3(8, 8, 8), true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(OctTreeNode::Contains(kBox, c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
     }
 }
@@ -89,13 +95,14 @@ TEST(OctTreeTest, InsertPutsItemsInTheirLeafOrLeavesThemWithTheCaller)
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(leaf->GetOwnItemCount(), 1);
     const float expected[6] = {15, 0, 0, 16, 1, 1};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         EXPECT_EQ(leaf->GetBox()[i], expected[i]);
     }
     OctTreeItem* outside = NewItem();
     EXPECT_FALSE(root.Insert(Vector3(16, 0, 0), outside));
     EXPECT_EQ(root.CountItems(), 1);
-    delete outside;  // still the caller's
+    delete outside; // still the caller's
     // A null item is stored without ownership.
     EXPECT_TRUE(root.Insert(Vector3(1, 1, 1), nullptr));
     EXPECT_EQ(root.CountItems(), 2);
@@ -108,9 +115,9 @@ TEST(OctTreeTest, PruneLeavesOnlyThePathsToItems)
     root.Prune();
     EXPECT_EQ(root.CountNodes(), 5);
     EXPECT_EQ(root.CountItems(), 1);
-    root.Insert(Vector3(3.2f, 3.1f, 3.4f), NewItem());  // same leaf
+    root.Insert(Vector3(3.2f, 3.1f, 3.4f), NewItem()); // same leaf
     OctTreeItem* stray = NewItem();
-    EXPECT_FALSE(root.Insert(Vector3(12, 1, 1), stray));  // pruned region: not taken
+    EXPECT_FALSE(root.Insert(Vector3(12, 1, 1), stray)); // pruned region: not taken
     delete stray;
     EXPECT_EQ(root.CountItems(), 2);
     root.Prune();
@@ -134,6 +141,6 @@ TEST(OctTreeTest, RenderDrawsEveryItemAndSkipsMissingSprites)
     EXPECT_EQ(g_drawn.size(), 2u);
     EXPECT_EQ(reports.CountAssertions("Render/OctTree.cpp", 104), 1);
     OctTreeNode::SetSpriteDrawer(nullptr);
-    root.Render(nullptr, 0);  // no drawer installed: nothing drawn, no crash
+    root.Render(nullptr, 0); // no drawer installed: nothing drawn, no crash
     EXPECT_EQ(g_drawn.size(), 2u);
 }

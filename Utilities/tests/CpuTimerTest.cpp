@@ -23,16 +23,18 @@ protected:
     void SetUp() override { VexorClockSetFixed(1.0); }
     void TearDown() override { VexorClockSetFixed(0.0); }
 };
-}  // namespace
+} // namespace
 
 TEST(CpuTimerRoundingTest, CalibrationRoundsToMultiplesOfAThirdOfAHundred)
 {
-    struct Case {
+    struct Case
+    {
         double measured;
         int k;
     };
     const Case cases[] = {{733.3, 22}, {745.0, 22}, {1000.0, 30}, {16.0, 0}, {17.0, 1}, {2999.0, 90}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_DOUBLE_EQ(CpuTimer::RoundMHz(c.measured), c.k * 33.333333333333336) << c.measured;
     }
     EXPECT_NEAR(CpuTimer::CalibrateMHz(), VEXOR_CYCLES_PER_MS / 1000.0, 1e-9);
@@ -68,7 +70,7 @@ TEST_F(CpuTimerTest, ReportAndDestructorHandTheTimeToTheCallback)
         VexorClockAdvance(1.5);
     }
     EXPECT_EQ(g_reports, 2);
-    EXPECT_NEAR(g_reported, 1.5, 1e-6);  // Report restarted the timer
+    EXPECT_NEAR(g_reported, 1.5, 1e-6); // Report restarted the timer
     {
         CpuTimer silent(nullptr);
         silent.Report();

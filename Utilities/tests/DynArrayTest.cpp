@@ -19,12 +19,13 @@ static_assert(sizeof(Vertex44) == 44);
 DynArray<int> Filled(std::initializer_list<int> values)
 {
     DynArray<int> a(static_cast<int>(values.size()));
-    for (int v : values) {
+    for (int v : values)
+    {
         a.Add(v);
     }
     return a;
 }
-}  // namespace
+} // namespace
 
 TEST(DynArrayTest, GrowsToHalfAgainOfTheNeededCount)
 {
@@ -36,7 +37,8 @@ TEST(DynArrayTest, GrowsToHalfAgainOfTheNeededCount)
     EXPECT_EQ(a.GetCapacity(), 7);
     const int expected_counts[] = {6, 7, 8};
     const int expected_capacities[] = {7, 7, 12};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         a.Add(100 + i);
         EXPECT_EQ(a.GetCount(), expected_counts[i]);
         EXPECT_EQ(a.GetCapacity(), expected_capacities[i]);
@@ -58,13 +60,15 @@ TEST(DynArrayTest, GrowsToHalfAgainOfTheNeededCount)
 TEST(DynArrayTest, GrowingKeepsElementsAndShrinkingOnlyThroughSetCapacity)
 {
     DynArray<Vertex44> a(2);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 50; ++i)
+    {
         Vertex44 v{};
         v.values[0] = static_cast<float>(i);
         v.values[10] = static_cast<float>(-i);
         a.Add(v);
     }
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 50; ++i)
+    {
         EXPECT_EQ(a[i].values[0], static_cast<float>(i));
         EXPECT_EQ(a[i].values[10], static_cast<float>(-i));
     }
@@ -111,7 +115,8 @@ TEST(DynArrayTest, RemoveFastMovesTheLastElementIntoTheGap)
     a.RemoveFast(2);
     ASSERT_EQ(a.GetCount(), 2);
     EXPECT_EQ(a[1], 40);
-    for (int bad : {-1, 2, 100}) {
+    for (int bad : {-1, 2, 100})
+    {
         a.RemoveFast(bad);
     }
     EXPECT_EQ(reports.CountAssertions(kFile, 132), 3);
@@ -125,8 +130,8 @@ TEST(DynArrayTest, OutOfRangeIndicesAreReportedAndTouchNoElement)
     ReportCapture reports;
     DynArray<int> a = Filled({1, 2, 3});
     const int before_capacity = a.GetCapacity();
-    a[3] = 99;   // write form, one past the end
-    a[-1] = 98;  // write form, negative
+    a[3] = 99;  // write form, one past the end
+    a[-1] = 98; // write form, negative
     EXPECT_EQ(reports.CountAssertions(kFile, 90), 2);
     const DynArray<int>& read = a;
     (void)read[3];
@@ -148,8 +153,9 @@ TEST(DynArrayTest, AddOfItsOwnElementCopiesBeforeGrowing)
     Vertex44 v{};
     v.values[3] = 42.0f;
     a.Add(v);
-    ASSERT_EQ(a.GetCount(), a.GetCapacity());  // full: the next Add reallocates
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(a.GetCount(), a.GetCapacity()); // full: the next Add reallocates
+    for (int i = 0; i < 6; ++i)
+    {
         a.Add(a[0]);
         EXPECT_EQ(a[a.GetCount() - 1].values[3], 42.0f);
     }
@@ -181,10 +187,11 @@ TEST(DynArrayTest, MoveTransfersStorage)
     DynArray<int> b(std::move(a));
     EXPECT_EQ(b.GetData(), storage);
     EXPECT_EQ(b.GetCount(), 3);
-    EXPECT_EQ(a.GetData(), nullptr);  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+    EXPECT_EQ(a.GetData(), nullptr); // NOLINT(bugprone-use-after-move): the moved-from state is defined
     EXPECT_EQ(a.GetCount(), 0);
     int sum = 0;
-    for (int v : b) {
+    for (int v : b)
+    {
         sum += v;
     }
     EXPECT_EQ(sum, 15);

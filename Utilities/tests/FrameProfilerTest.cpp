@@ -19,7 +19,8 @@ protected:
         FrameProfiler::Shutdown();
         // Bring the ring back to slot 0.
         FrameProfiler::RegisterTimer("align");
-        while (FrameProfiler::GetCurrentSlot() != 0) {
+        while (FrameProfiler::GetCurrentSlot() != 0)
+        {
             FrameProfiler::EndFrame();
         }
         FrameProfiler::Shutdown();
@@ -30,7 +31,7 @@ protected:
         VexorClockSetFixed(0.0);
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(FrameProfilerTest, FirstRegistrationAddsTotalFrame)
 {
@@ -40,7 +41,8 @@ TEST_F(FrameProfilerTest, FirstRegistrationAddsTotalFrame)
     EXPECT_EQ(std::string(FrameProfiler::GetName(0)), "Total frame");
     EXPECT_EQ(std::string(FrameProfiler::GetName(1)), "SpriteClipAndRender3D");
     EXPECT_EQ(FrameProfiler::RegisterTimer("Second"), 2);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(FrameProfiler::GetAverage(i), 0.0);
         EXPECT_EQ(FrameProfiler::GetLastFrameTime(i), 0.0);
     }
@@ -55,7 +57,7 @@ TEST_F(FrameProfilerTest, TimesAccumulateInTheCurrentSlotAndTheRingWraps)
     FrameProfiler::EndFrame();
     EXPECT_EQ(FrameProfiler::GetCurrentSlot(), 1);
     EXPECT_DOUBLE_EQ(FrameProfiler::GetLastFrameTime(t), 3.5);
-    EXPECT_GT(FrameProfiler::GetLastFrameTime(0), 0.0);  // the frame timer's reading
+    EXPECT_GT(FrameProfiler::GetLastFrameTime(0), 0.0); // the frame timer's reading
 
     // Filling the current slot does not change the average.
     const double average = FrameProfiler::GetAverage(t);
@@ -63,7 +65,8 @@ TEST_F(FrameProfilerTest, TimesAccumulateInTheCurrentSlotAndTheRingWraps)
     FrameProfiler::AddTime(t, 100.0);
     EXPECT_DOUBLE_EQ(FrameProfiler::GetAverage(t), average);
 
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
+    {
         FrameProfiler::EndFrame();
     }
     EXPECT_EQ(FrameProfiler::GetCurrentSlot(), 0);
@@ -86,10 +89,11 @@ TEST_F(FrameProfilerTest, TotalFrameIsSetNotAdded)
 TEST_F(FrameProfilerTest, BadIndicesAreReportedAndTouchNothing)
 {
     ReportCapture reports;
-    FrameProfiler::EndFrame();  // no timers: nothing happens
+    FrameProfiler::EndFrame(); // no timers: nothing happens
     EXPECT_EQ(FrameProfiler::GetCurrentSlot(), 0);
     const int t = FrameProfiler::RegisterTimer("t");
-    for (int bad : {-1, 2, 50}) {
+    for (int bad : {-1, 2, 50})
+    {
         FrameProfiler::AddTime(bad, 5.0);
         EXPECT_EQ(FrameProfiler::GetName(bad), nullptr);
         EXPECT_EQ(FrameProfiler::GetLastFrameTime(bad), 0.0);

@@ -14,9 +14,10 @@ TEST(MemoryChunkTest, HundredSixteenBytePiecesFillOneBlock)
     EXPECT_EQ(chunk.GetBlockCount(), 0);
     EXPECT_EQ(chunk.GetRemaining(), 0);
     u8* first = static_cast<u8*>(chunk.Alloc(16));
-    for (int i = 1; i < 100; ++i) {
+    for (int i = 1; i < 100; ++i)
+    {
         u8* piece = static_cast<u8*>(chunk.Alloc(16));
-        EXPECT_EQ(piece, first + 16 * i);  // back to back
+        EXPECT_EQ(piece, first + 16 * i); // back to back
     }
     EXPECT_EQ(chunk.GetBlockCount(), 1);
     EXPECT_EQ(chunk.GetRemaining(), 0);
@@ -28,7 +29,7 @@ TEST(MemoryChunkTest, HundredSixteenBytePiecesFillOneBlock)
     EXPECT_EQ(chunk.GetBlockCount(), 0);
     EXPECT_EQ(chunk.GetRemaining(), 0);
     EXPECT_EQ(chunk.GetChunkSize(), 1600);
-    EXPECT_NE(chunk.Alloc(8), nullptr);  // usable again
+    EXPECT_NE(chunk.Alloc(8), nullptr); // usable again
     EXPECT_TRUE(reports.Errors().empty());
 }
 
@@ -36,7 +37,8 @@ TEST(MemoryChunkTest, PiecesAreAlignedAndStayInsideTheirBlock)
 {
     MemoryChunk chunk(100);
     const int sizes[] = {3, 12, 1, 7, 20, 5, 9, 30, 2, 11, 13, 17, 40, 6};
-    for (int n : sizes) {
+    for (int n : sizes)
+    {
         u8* piece = static_cast<u8*>(chunk.Alloc(n));
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % MemoryChunk::kAlignment, 0u) << n;
@@ -52,7 +54,8 @@ TEST(MemoryChunkTest, OversizedRequestIsReportedAndGetsABlockOfItsOwn)
     MemoryChunk chunk(64);
     u8* small = static_cast<u8*>(chunk.Alloc(8));
     const int remaining = chunk.GetRemaining();
-    for (int n : {64, 200}) {
+    for (int n : {64, 200})
+    {
         u8* big = static_cast<u8*>(chunk.Alloc(n));
         ASSERT_NE(big, nullptr);
         std::memset(big, 0xCD, static_cast<size_t>(n));

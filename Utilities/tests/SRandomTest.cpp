@@ -14,7 +14,8 @@ constexpr const char* kFile = "Utilities/SRandom.cpp";
 TEST(SRandomTest, SynchronisedSequencesMatchTheGeneratorExactly)
 {
     ReportCapture reports;
-    struct Case {
+    struct Case
+    {
         u32 seed;
         u32 draws[5];
     };
@@ -25,9 +26,11 @@ TEST(SRandomTest, SynchronisedSequencesMatchTheGeneratorExactly)
         {3000000000u, {310516897, 142078177, 391751755, 105316683, 155837431}},
         {300, {681931, 261837003, 303034017, 313361121, 165045048}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SRandom::SetSyncSeed(c.seed);
-        for (u32 expected : c.draws) {
+        for (u32 expected : c.draws)
+        {
             EXPECT_EQ(SRandom::SyncRandom(0xFFFFFFFFu), expected) << "seed " << c.seed;
         }
     }
@@ -52,9 +55,12 @@ TEST(SRandomTest, SignedAndScaledDrawsUseTheirFloatSteps)
     EXPECT_FLOAT_EQ(SRandom::RandomScaled(10.0f), 2304.0f * 10.0f * 0.00001f);
 
     // Find states whose next draw of 100001 is 0 and 100000 to check the ends.
-    auto state_for_draw = [](u32 wanted) {
-        for (u32 s = 1;; ++s) {
-            if (SRandom::Step(s) % 100001u == wanted) {
+    auto state_for_draw = [](u32 wanted)
+    {
+        for (u32 s = 1;; ++s)
+        {
+            if (SRandom::Step(s) % 100001u == wanted)
+            {
                 return s;
             }
         }
@@ -74,7 +80,8 @@ TEST(SRandomTest, TableValueWrapsRoundTheTable)
     EXPECT_FLOAT_EQ(RANDOM_TABLE[3], -0.68638f);
     EXPECT_FLOAT_EQ(RANDOM_TABLE[7], 0.206177f);
     float lo = RANDOM_TABLE[0], hi = RANDOM_TABLE[0], sum = 0.0f;
-    for (float v : RANDOM_TABLE) {
+    for (float v : RANDOM_TABLE)
+    {
         lo = std::fmin(lo, v);
         hi = std::fmax(hi, v);
         sum += v;
@@ -85,10 +92,11 @@ TEST(SRandomTest, TableValueWrapsRoundTheTable)
 
     SRandom::SetFreeTableIndex(255);
     EXPECT_EQ(SRandom::TableValue(), RANDOM_TABLE[255]);
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 256; ++i)
+    {
         EXPECT_EQ(SRandom::TableValue(), RANDOM_TABLE[i]);
     }
-    SRandom::SetFreeTableIndex(1000);  // out of range reads entry 0
+    SRandom::SetFreeTableIndex(1000); // out of range reads entry 0
     EXPECT_EQ(SRandom::TableValue(), RANDOM_TABLE[0]);
     EXPECT_EQ(SRandom::GetFreeTableIndex(), 1u);
 
@@ -102,7 +110,8 @@ TEST(SRandomTest, TableValueWrapsRoundTheTable)
 TEST(SRandomTest, UnitVectorsHaveUnitLength)
 {
     SRandom::SetSyncSeed(77);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500; ++i)
+    {
         EXPECT_NEAR(Length(SRandom::RandomUnitVector()), 1.0f, 1e-6f);
         EXPECT_NEAR(Length(SRandom::SyncRandomUnitVector()), 1.0f, 1e-6f);
     }
@@ -113,9 +122,12 @@ TEST(SRandomTest, RandomPerpendicularIsPerpendicularAndEndsForDegenerateInput)
 {
     ReportCapture reports;
     SRandom::SetSyncSeed(5);
-    const Vector3 inputs[] = {Vector3(0, 0, 1), Vector3(3, -4, 12), Vector3(0.001f, 0, 0), Vector3(1e-20f, 0, 0)};
-    for (const Vector3& v : inputs) {
-        for (int i = 0; i < 20; ++i) {
+    const Vector3 inputs[] = {Vector3(0, 0, 1), Vector3(3, -4, 12), Vector3(0.001f, 0, 0),
+                              Vector3(1e-20f, 0, 0)};
+    for (const Vector3& v : inputs)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
             Vector3 p = SRandom::RandomPerpendicular(v);
             EXPECT_NEAR(Length(p), 1.0f, 1e-5f);
             EXPECT_NEAR(Dot(p, Normalise(v)), 0.0f, 1e-4f);
@@ -123,7 +135,8 @@ TEST(SRandomTest, RandomPerpendicularIsPerpendicularAndEndsForDegenerateInput)
     }
     // A zero or non-number vector ends with some unit vector.
     const Vector3 degenerate[] = {ZERO_VECTOR, Vector3(NAN, 0, 0), Vector3(INFINITY, 1, 0)};
-    for (const Vector3& v : degenerate) {
+    for (const Vector3& v : degenerate)
+    {
         EXPECT_NEAR(Length(SRandom::RandomPerpendicular(v)), 1.0f, 1e-5f);
     }
     EXPECT_TRUE(reports.Errors().empty());
@@ -133,7 +146,8 @@ TEST(SRandomTest, RandomPerpendicularIsPerpendicularAndEndsForDegenerateInput)
 TEST(SRandomTest, GuardedDrawsReportAndNeverDivideByZero)
 {
     ReportCapture reports;
-    for (int n : {0, -1, -1000}) {
+    for (int n : {0, -1, -1000})
+    {
         EXPECT_EQ(SRandom::Random(n), 0u);
     }
     EXPECT_EQ(reports.CountAssertions(kFile, 280), 3);
@@ -142,7 +156,7 @@ TEST(SRandomTest, GuardedDrawsReportAndNeverDivideByZero)
     const u32 before = SRandom::GetSyncState();
     EXPECT_EQ(SRandom::SyncRandom(0), 0u);
     EXPECT_EQ(reports.CountAssertions(kFile, 170), 1);
-    EXPECT_EQ(SRandom::GetSyncState(), SRandom::Step(before));  // the draw order is kept
+    EXPECT_EQ(SRandom::GetSyncState(), SRandom::Step(before)); // the draw order is kept
     SRandom::ClearSyncSeed();
 }
 

@@ -42,11 +42,13 @@ void VX3D_FormatAssertion(char* out, int size, const char* file, int line, const
 
 // The check takes its file and line explicitly because both are part of the
 // reported text: VX3D_ASSERT_AT(i < count, "Utilities/DynArray.h", 83).
-#define VX3D_ASSERT_AT(condition, file, line)                 \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            VX3D_AssertFailed((file), (line), __TIMESTAMP__); \
-        }                                                     \
+#define VX3D_ASSERT_AT(condition, file, line)                                                                \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            VX3D_AssertFailed((file), (line), __TIMESTAMP__);                                                \
+        }                                                                                                    \
     } while (0)
 
 #define VX3D_ASSERT(condition) VX3D_ASSERT_AT(condition, __FILE__, __LINE__)

@@ -12,11 +12,17 @@
 
 namespace
 {
-enum class ReportKind { Error, Warning, Message };
+enum class ReportKind
+{
+    Error,
+    Warning,
+    Message
+};
 
 VX3D_ReportHandler PickHandler(const VX3D_GraphicsEngine& engine, ReportKind kind)
 {
-    switch (kind) {
+    switch (kind)
+    {
     case ReportKind::Error:
         return engine.m_error_handler ? engine.m_error_handler : DefaultErrorHandler;
     case ReportKind::Warning:
@@ -30,16 +36,19 @@ VX3D_ReportHandler PickHandler(const VX3D_GraphicsEngine& engine, ReportKind kin
 void Report(ReportKind kind, const char* format, va_list args)
 {
     VX3D_GraphicsEngine* engine = g_GraphicsEngine;
-    if (engine == nullptr) {
+    if (engine == nullptr)
+    {
         return;
     }
     // Bounded: an over-long text (file names) is truncated, never overrun.
     char text[VX3D_REPORT_BUFFER_SIZE];
-    if (format == nullptr) {
+    if (format == nullptr)
+    {
         format = "(null)";
     }
     int written = std::vsnprintf(text, sizeof(text), format, args);
-    if (written < 0) {
+    if (written < 0)
+    {
         text[0] = '\0';
     }
     text[sizeof(text) - 1] = '\0';
@@ -53,7 +62,8 @@ thread_local int t_control_word_rest = kPowerOnControlWord & ~0xC00;
 
 int HostRoundingToControl(int host)
 {
-    switch (host) {
+    switch (host)
+    {
     case FE_DOWNWARD:
         return VX3D_ROUND_DOWN;
     case FE_UPWARD:
@@ -67,7 +77,8 @@ int HostRoundingToControl(int host)
 
 int ControlToHostRounding(int control)
 {
-    switch (control & 0xC00) {
+    switch (control & 0xC00)
+    {
     case VX3D_ROUND_DOWN:
         return FE_DOWNWARD;
     case VX3D_ROUND_UP:
@@ -78,7 +89,7 @@ int ControlToHostRounding(int control)
         return FE_TONEAREST;
     }
 }
-}  // namespace
+} // namespace
 
 void VX3D_ErrorV(const char* format, va_list args)
 {
@@ -121,18 +132,21 @@ void VX3D_Message(const char* format, ...)
 
 void VX3D_FormatAssertion(char* out, int size, const char* file, int line, const char* modified)
 {
-    if (out == nullptr || size <= 0) {
+    if (out == nullptr || size <= 0)
+    {
         return;
     }
     // The first slot always holds a null string, which prints as "(null)".
-    std::snprintf(out, static_cast<size_t>(size), "ASSERTION FAILED:   %s\n\nLine: %d\nFile: %s\nLast modified: %s",
-                  "(null)", line, file ? file : "(null)", modified ? modified : "(null)");
+    std::snprintf(out, static_cast<size_t>(size),
+                  "ASSERTION FAILED:   %s\n\nLine: %d\nFile: %s\nLast modified: %s", "(null)", line,
+                  file ? file : "(null)", modified ? modified : "(null)");
     out[size - 1] = '\0';
 }
 
 void VX3D_AssertFailed(const char* file, int line, const char* modified)
 {
-    if (g_GraphicsEngine == nullptr) {
+    if (g_GraphicsEngine == nullptr)
+    {
         return;
     }
     char text[VX3D_REPORT_BUFFER_SIZE];
@@ -145,10 +159,12 @@ char* VX3D_FormatString(int flag, const char* format, va_list args)
 {
     (void)flag;
     static char buffer[VX3D_FORMAT_BUFFER_SIZE];
-    if (format == nullptr) {
+    if (format == nullptr)
+    {
         format = "(null)";
     }
-    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0) {
+    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0)
+    {
         buffer[0] = '\0';
     }
     buffer[sizeof(buffer) - 1] = '\0';
@@ -157,12 +173,14 @@ char* VX3D_FormatString(int flag, const char* format, va_list args)
 
 char* DuplicateString(const char* s)
 {
-    if (s == nullptr) {
+    if (s == nullptr)
+    {
         return nullptr;
     }
     size_t length = std::strlen(s);
     char* copy = new (std::nothrow) char[length + 1];
-    if (copy == nullptr) {
+    if (copy == nullptr)
+    {
         return nullptr;
     }
     std::memcpy(copy, s, length + 1);

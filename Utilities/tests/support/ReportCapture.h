@@ -72,8 +72,10 @@ public:
         char needle[256];
         std::snprintf(needle, sizeof(needle), "\n\nLine: %d\nFile: %s\n", line, file);
         int count = 0;
-        for (const std::string& e : Errors()) {
-            if (e.rfind("ASSERTION FAILED:", 0) == 0 && e.find(needle) != std::string::npos) {
+        for (const std::string& e : Errors())
+        {
+            if (e.rfind("ASSERTION FAILED:", 0) == 0 && e.find(needle) != std::string::npos)
+            {
                 ++count;
             }
         }
@@ -82,8 +84,10 @@ public:
     int CountErrorsContaining(const char* text) const
     {
         int count = 0;
-        for (const std::string& e : Errors()) {
-            if (e.find(text) != std::string::npos) {
+        for (const std::string& e : Errors())
+        {
+            if (e.find(text) != std::string::npos)
+            {
                 ++count;
             }
         }

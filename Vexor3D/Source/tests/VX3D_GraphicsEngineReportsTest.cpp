@@ -14,7 +14,7 @@ void RecordError(const char* text)
 {
     g_last_error = text;
 }
-}  // namespace
+} // namespace
 
 TEST(GraphicsEngineReportsTest, SingletonIsPublishedByConstructionAndClearedByDeletion)
 {
@@ -33,7 +33,8 @@ TEST(GraphicsEngineReportsTest, SingletonIsPublishedByConstructionAndClearedByDe
 
 TEST(GraphicsEngineReportsTest, DefaultHandlersWriteTheirExactTexts)
 {
-    struct Case {
+    struct Case
+    {
         VX3D_ReportHandler handler;
         const char* expected;
     };
@@ -42,7 +43,8 @@ TEST(GraphicsEngineReportsTest, DefaultHandlersWriteTheirExactTexts)
         {DefaultWarningHandler, "// Vexor3D Warning : x\n"},
         {DefaultMessageHandler, "x\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VexorSetDebugOutputCapture(true, false);
         VexorTakeDebugOutput();
         c.handler("x");

@@ -21,7 +21,7 @@ char* Format(const char* format, ...)
     va_end(args);
     return text;
 }
-}  // namespace
+} // namespace
 
 TEST(ReporterTest, ReportsReachTheirHandlerOnlyWhileAnEngineExists)
 {
@@ -57,7 +57,7 @@ TEST(ReporterTest, LongTextsAreTruncatedAndNullStringsPrintAsNull)
     ASSERT_EQ(reports.Errors().size(), 1u);
     EXPECT_EQ(reports.Errors()[0].size(), 255u);
     EXPECT_EQ(reports.Errors()[0].substr(0, 6), "file x");
-    const char* volatile missing = nullptr;  // volatile: keeps the compiler from flagging the null
+    const char* volatile missing = nullptr; // volatile: keeps the compiler from flagging the null
     VX3D_Warning("name %s", missing);
     EXPECT_EQ(reports.Warnings()[0], "name (null)");
     // A text from a file is passed as an argument, so its '%' stays literal.
@@ -74,7 +74,8 @@ TEST(AssertionTest, FailedCheckReportsFiveLinesAndExecutionContinues)
     EXPECT_EQ(after, 1);
     ASSERT_EQ(reports.Errors().size(), 1u);
     const std::string text = reports.Errors()[0];
-    const std::string head = "ASSERTION FAILED:   (null)\n\nLine: 172\nFile: Utilities/DynArray.h\nLast modified: ";
+    const std::string head =
+        "ASSERTION FAILED:   (null)\n\nLine: 172\nFile: Utilities/DynArray.h\nLast modified: ";
     ASSERT_EQ(text.substr(0, head.size()), head);
     const std::string stamp = text.substr(head.size());
     // "Mon Sep 24 11:00:58 2001": weekday, month, day, time, year.
@@ -134,24 +135,26 @@ TEST(RoundingModeTest, SwitchesAndRestoresTheRoundingControlField)
 {
     const int original = SetFPURoundingMode(VX3D_ROUND_UP);
     EXPECT_EQ(original & 0xC00, VX3D_ROUND_NEAREST);
-    EXPECT_EQ(original & ~0xC00, 0x037F & ~0xC00);  // precision and exception masks kept
+    EXPECT_EQ(original & ~0xC00, 0x037F & ~0xC00); // precision and exception masks kept
     EXPECT_EQ(FloatToInt(2.1f), 3);
     const int up = SetFPURoundingMode(original);
     EXPECT_EQ(up & 0xC00, VX3D_ROUND_UP);
     EXPECT_EQ(FloatToInt(2.9f), 3);
     EXPECT_EQ(FloatToInt(2.1f), 2);
 
-    struct Case {
+    struct Case
+    {
         int mode;
         float in;
         int out;
     };
     const Case cases[] = {
-        {VX3D_ROUND_DOWN, 2.9f, 2},         {VX3D_ROUND_DOWN, -2.1f, -3},     {VX3D_ROUND_UP, -2.9f, -2},
-        {VX3D_ROUND_TOWARD_ZERO, 2.9f, 2},  {VX3D_ROUND_TOWARD_ZERO, -2.9f, -2}, {VX3D_ROUND_NEAREST, 2.5f, 2},
-        {VX3D_ROUND_DOWN | 0x3F, 2.9f, 2},  // bits outside the field are ignored
+        {VX3D_ROUND_DOWN, 2.9f, 2},        {VX3D_ROUND_DOWN, -2.1f, -3},        {VX3D_ROUND_UP, -2.9f, -2},
+        {VX3D_ROUND_TOWARD_ZERO, 2.9f, 2}, {VX3D_ROUND_TOWARD_ZERO, -2.9f, -2}, {VX3D_ROUND_NEAREST, 2.5f, 2},
+        {VX3D_ROUND_DOWN | 0x3F, 2.9f, 2}, // bits outside the field are ignored
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const int previous = SetFPURoundingMode(c.mode);
         EXPECT_EQ(FloatToInt(c.in), c.out) << std::hex << c.mode << " " << c.in;
         EXPECT_EQ(SetFPURoundingMode(previous) & 0xC00, c.mode & 0xC00);
