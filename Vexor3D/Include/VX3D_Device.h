@@ -142,9 +142,8 @@ public:
     /* 14 */ virtual void ReleaseTextures(int kind, bool release) = 0;
     /* 15 */ virtual void* CreateVertexBuffer(uint32_t bytes, uint32_t vertexFormat, const void* data) = 0;
     /* 16 */ virtual void* CreateIndexBuffer(uint32_t bytes, const void* data) = 0;
-    // ok (optional) tells a made shader from a failed one (whose handle is 0).
-    /* 17 */ virtual uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration,
-                                                 bool* ok = nullptr) = 0;
+    // Sets m_vertex_shader_failed when no shader could be made (handle 0 is valid).
+    /* 17 */ virtual uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration) = 0;
     /* 18 */ virtual void ReleaseVertexBuffer(void* buffer) = 0;
     /* 19 */ virtual void ReleaseIndexBuffer(void* buffer) = 0;
     /* 20 */ virtual void DeleteVertexShader(uint32_t handle) = 0;
@@ -268,6 +267,7 @@ public:
     VX3D_DisplayDevice* m_pDisplayDevice;  // not owned
     float m_render_width;
     float m_render_height;
+    bool m_vertex_shader_failed;           // the last CreateVertexShader made nothing
 
 private:
     VX3D_Device(const VX3D_Device&) = delete;

@@ -69,7 +69,7 @@ public:
     void ReleaseTextures(int kind, bool release) override;
     void* CreateVertexBuffer(uint32_t bytes, uint32_t vertexFormat, const void* data) override;
     void* CreateIndexBuffer(uint32_t bytes, const void* data) override;
-    uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration, bool* ok = nullptr) override;
+    uint32_t CreateVertexShader(const uint32_t* function, const uint32_t* declaration) override;
     void ReleaseVertexBuffer(void* buffer) override;
     void ReleaseIndexBuffer(void* buffer) override;
     void DeleteVertexShader(uint32_t handle) override;

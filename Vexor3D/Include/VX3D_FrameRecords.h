@@ -5,6 +5,7 @@
 #include "Math/Colour.h"
 #include "Math/Math3D.h"
 #include "Utilities/BaseTypes.h"
+#include "VX3D_List.h"
 
 class VX3D_Light;
 
@@ -23,4 +24,22 @@ struct VX3D_DebugLine
     Vector3 start;
     Vector3 end;
     VX3D_Colour colour;
+};
+
+// A list that owns its items: whatever is still listed when it goes is deleted.
+template <class T>
+class VX3D_OwningList : public VX3D_List<T>
+{
+public:
+    VX3D_OwningList() = default;
+    ~VX3D_OwningList()
+    {
+        while (!this->IsEmpty())
+        {
+            VX3D_ListEntry* entry = this->GetHeadEntry();
+            T* item = VX3D_List<T>::GetItem(entry);
+            this->Remove(entry);
+            delete item;
+        }
+    }
 };

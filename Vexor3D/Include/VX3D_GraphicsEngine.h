@@ -194,6 +194,9 @@ public:
     std::recursive_mutex& GetDeviceLock() { return m_device_lock; }
     // Held around the cursor position and the software cursor's drawing.
     std::mutex& GetCursorDrawLock() { return m_cursor_draw_lock; }
+    // Puts a device the caller made into a slot (tools and tests) and returns
+    // the one that was there, which the caller then owns.
+    VX3D_Device* AttachDevice(int slot, VX3D_Device* device);
 
     // --- Frame clock, frame lights, particles and debug lines
     // 0 when a frame is to be drawn, 1 when the engine is inactive.
@@ -290,7 +293,7 @@ private:
     bool m_previous_active = false;             // active state seen by the previous BeginFrame
     VX3D_List<LightRecord> m_frame_lights;
     VX3D_List<VX3D_Particle> m_free_particles;  // owned
-    VX3D_List<VX3D_DebugLine> m_debug_lines;    // owned records
+    VX3D_OwningList<VX3D_DebugLine> m_debug_lines;  // owned records
     MeshVBHook m_mesh_vb_hook = nullptr;
     void* m_mesh_vb_hook_context = nullptr;
 

@@ -52,7 +52,8 @@ VX3D_Device::VX3D_Device(int slot)
       m_backbuffer_format(255),
       m_pDisplayDevice(nullptr),
       m_render_width(0.0f),
-      m_render_height(0.0f)
+      m_render_height(0.0f),
+      m_vertex_shader_failed(false)
 {
     m_pZSort->SetEnabled(true);
 }

@@ -20,7 +20,6 @@ int cfgVX3D_BATCH_2D_FANS = 0;
 
 namespace
 {
-const char kFile[] = "VX3D_DeviceDirectX8";
 const char kBatchFile[] = "VX3D_Batch2D";
 }  // namespace
 

@@ -343,18 +343,16 @@ void VX3D_DeviceDirectX8::ReleaseIndexBuffer(void* buffer)
         static_cast<IDirect3DIndexBuffer8*>(buffer)->Release();
 }
 
-uint32_t VX3D_DeviceDirectX8::CreateVertexShader(const uint32_t* function, const uint32_t* declaration, bool* ok)
+uint32_t VX3D_DeviceDirectX8::CreateVertexShader(const uint32_t* function, const uint32_t* declaration)
 {
-    if (ok)
-        *ok = false;
+    m_vertex_shader_failed = true;
     if (!m_pD3DDevice)
         return 0;
     DWORD handle = 0;
     if (FAILED(CheckD3D(m_pD3DDevice->CreateVertexShader(declaration, function, &handle, 0),
                         "m_pD3DDevice->CreateVertexShader", kFile, 366)))
         return 0;
-    if (ok)
-        *ok = true;
+    m_vertex_shader_failed = false;
     return handle;
 }
 

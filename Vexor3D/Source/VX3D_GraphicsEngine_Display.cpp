@@ -23,6 +23,16 @@ VX3D_Device* VX3D_GraphicsEngine::SetCurrentDevice(int slot)
     return m_pDevices[slot];
 }
 
+VX3D_Device* VX3D_GraphicsEngine::AttachDevice(int slot, VX3D_Device* device)
+{
+    if (slot != 0 && slot != 1)
+        return device;
+    std::lock_guard<std::recursive_mutex> guard(m_device_lock);
+    VX3D_Device* previous = m_pDevices[slot];
+    m_pDevices[slot] = device;
+    return previous;
+}
+
 bool VX3D_GraphicsEngine::IsDeviceReady(int slot) const
 {
     VX3D_Device* device = GetDevice(slot);

@@ -190,9 +190,9 @@ u32 VX3D_GraphicsEngine::GetDeviceVertexShader(u32 handle, bool* valid)
     {
         // A failed creation is remembered too, so the device is not asked again
         // until the next release; it is never reported as a valid shader.
-        bool ok = false;
-        r->shader[slot] = device->CreateVertexShader(r->function, r->declaration, &ok);
-        r->valid[slot] = ok ? 1 : 0;
+        device->m_vertex_shader_failed = false;
+        r->shader[slot] = device->CreateVertexShader(r->function, r->declaration);
+        r->valid[slot] = device->m_vertex_shader_failed ? 0 : 1;
         r->created[slot] = 1;
     }
     if (valid)
