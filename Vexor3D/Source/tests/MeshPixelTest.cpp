@@ -1,0 +1,309 @@
+// Meshes drawn through the engine into the stand-in Direct3D 8 device at
+// 640 x 480, checked by the pixels of the presented frame: coverage of a quad,
+// culling by mode, clipping at the near plane, vertex colours from the frame
+// lights, and translucent faces sorted behind-to-front.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Platform/Direct3D8/Direct3D8Config.h"
+#include "Platform/Win32/EmulatedMachine.h"
+#include "Platform/Win32/Win32.h"
+#include "Platform/Win32/WindowSurface.h"
+#include "VX3D_Camera.h"
+#include "VX3D_DeviceDirectX8.h"
+#include "VX3D_DisplayDevice.h"
+#include "VX3D_FrameRecords.h"
+#include "VX3D_GraphicsEngine.h"
+#include "VX3D_Light.h"
+#include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh.h"
+#include "VX3D_Node.h"
+#include "VX3D_StartupOptions.h"
+#include "VX3D_TextureMaterial.h"
+#include "VX3D_VertexLighting_Group.h"
+#include "VX3D_Workspace.h"
+
+namespace
+{
+
+std::vector<std::string>& Errors()
+{
+    static std::vector<std::string> v;
+    return v;
+}
+void OnError(const char* text) { Errors().push_back(text); }
+void OnQuiet(const char*) {}
+
+class MeshPixelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VexorMachineReset();
+        D3D8_ResetAll();
+        Errors().clear();
+        m_engine = new VX3D_GraphicsEngine("Vexor3D Viewer", &m_options);
+        g_GraphicsEngine = m_engine;
+        m_engine->m_error_handler = OnError;
+        m_engine->m_warning_handler = OnQuiet;
+        m_engine->m_message_handler = OnQuiet;
+        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "Vexor3D Viewer";
+        wc.cbWndExtra = 8;
+        RegisterClassA(&wc);
+        VX3D_DisplayDevice* primary = m_engine->GetPrimaryDisplayDevice();
+        ASSERT_NE(primary, nullptr);
+        VX3D_DisplayMode* mode = primary->FindMode(640, 480, 16);
+        ASSERT_NE(mode, nullptr);
+        m_device = static_cast<VX3D_DeviceDirectX8*>(m_engine->CreateDevice(0, 1, 2, primary, mode, false));
+        ASSERT_NE(m_device, nullptr);
+        m_engine->SetCurrentDevice(0);
+        m_camera = new VX3D_Camera(nullptr, nullptr, "pixel camera");
+        m_engine->SetCamera(m_camera);
+        m_camera->SetViewportToDevice();
+        m_white = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0), VX3D_Colour(1, 1, 1),
+                                            VX3D_Colour(0, 0, 0), 1, 0);
+    }
+
+    void TearDown() override
+    {
+        m_engine->ClearLights();
+        delete m_engine;
+        g_GraphicsEngine = nullptr;
+        D3D8_ResetAll();
+        VexorMachineReset();
+    }
+
+    // A quad facing the camera (kept by culling mode 1), side 2 x half.
+    VX3D_Mesh* Quad(float x, float y, float z, float half, VX3D_LightingMaterial* material)
+    {
+        VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "quad");
+        mesh->Allocate(1, 4, 4);
+        const Vector3 p[4] = {Vector3(x - half, y - half, z), Vector3(x + half, y - half, z),
+                              Vector3(x + half, y + half, z), Vector3(x - half, y + half, z)};
+        for (int i = 0; i < 4; ++i) {
+            mesh->GetPositions()[i] = p[i];
+            mesh->GetUVs()[i] = Vector2(0, 0);
+        }
+        mesh->GetGroup(0)->Allocate(2, material);
+        mesh->GetGroup(0)->SetFace(0, 0, 1, 2);
+        mesh->GetGroup(0)->SetFace(1, 0, 2, 3);
+        mesh->SetTexture(nullptr, 0);  // no texture: the stage samples white
+        EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+        return mesh;
+    }
+
+    void BeginFrame()
+    {
+        const VX3D_Rect all = {0, 0, 640, 480};
+        const VX3D_Colour black = {0, 0, 0};
+        m_device->Clear(&all, &black);
+        m_device->ClearZBuffer(&all);
+        m_device->BeginScene(m_camera);
+    }
+
+    void Draw(VX3D_Mesh* mesh, const Matrix34& world = IDENTITY_MATRIX)
+    {
+        VX3D_VertexLighting_Group::ResetFaceLimit();
+        mesh->RenderWithMatrix(world);
+    }
+
+    void EndFrame()
+    {
+        m_device->FlushTranslucent(false);
+        m_device->EndScene();
+        m_device->Present();
+        int w = 0, h = 0;
+        m_frame.clear();
+        ASSERT_TRUE(VexorGetLastFrame(m_device->GetWindowHandle(), &m_frame, &w, &h));
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+    }
+
+    uint32_t Pixel(int x, int y) const { return m_frame[size_t(y) * 640 + size_t(x)] & 0x00FFFFFFu; }
+
+    int CountLit() const
+    {
+        int n = 0;
+        for (uint32_t p : m_frame) n += (p & 0x00FFFFFFu) != 0;
+        return n;
+    }
+
+    VX3D_StartupOptions m_options;
+    VX3D_GraphicsEngine* m_engine = nullptr;
+    VX3D_DeviceDirectX8* m_device = nullptr;
+    VX3D_Camera* m_camera = nullptr;
+    VX3D_LightingMaterial* m_white = nullptr;
+    std::vector<uint32_t> m_frame;
+};
+
+}  // namespace
+
+TEST_F(MeshPixelTest, QuadCoversThePixelsTheProjectionPredicts)
+{
+    BeginFrame();
+    Draw(Quad(0.0f, 0.0f, 10.0f, 1.0f, m_white));
+    EndFrame();
+    // Edges at 0.5 +- aspect / (2 t z) of 639 and 0.5 -+ 1 / (2 t z) of 479.
+    const float t = std::tan(m_camera->GetFov() * 0.5f);
+    const float aspect = 480.0f / 640.0f;
+    const float left = 319.5f - 639.0f * aspect / (2.0f * t * 10.0f);
+    const float right = 319.5f + 639.0f * aspect / (2.0f * t * 10.0f);
+    const float top = 239.5f - 479.0f / (2.0f * t * 10.0f);
+    const float bottom = 239.5f + 479.0f / (2.0f * t * 10.0f);
+    EXPECT_EQ(Pixel(320, 240), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(int(std::ceil(left)) + 1, 240), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(int(std::floor(right)) - 1, 240), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(int(std::floor(left)) - 1, 240), 0u);
+    EXPECT_EQ(Pixel(int(std::ceil(right)) + 1, 240), 0u);
+    EXPECT_EQ(Pixel(320, int(std::ceil(top)) + 1), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(320, int(std::floor(top)) - 1), 0u);
+    EXPECT_EQ(Pixel(320, int(std::ceil(bottom)) + 1), 0u);
+    const float area = (right - left) * (bottom - top);
+    EXPECT_NEAR(float(CountLit()), area, 2.0f * ((right - left) + (bottom - top)));
+}
+
+TEST_F(MeshPixelTest, BackFacesAreCulledByMode)
+{
+    struct Case
+    {
+        int mode;
+        bool turned;
+        bool drawn;
+    };
+    const Case cases[] = {{1, false, true}, {1, true, false}, {2, false, false}, {2, true, true},
+                          {0, false, true}, {0, true, true}};
+    Matrix34 turned = IDENTITY_MATRIX;  // half a turn about y around z = 10
+    turned.X = Vector3(-1, 0, 0);
+    turned.Z = Vector3(0, 0, -1);
+    turned.T = Vector3(0, 0, 20);
+    for (const Case& c : cases) {
+        VX3D_Mesh* quad = Quad(0.0f, 0.0f, 10.0f, 1.0f, m_white);
+        quad->SetCullMode(c.mode);
+        BeginFrame();
+        Draw(quad, c.turned ? turned : IDENTITY_MATRIX);
+        EndFrame();
+        EXPECT_EQ(Pixel(320, 240), c.drawn ? 0xFFFFFFu : 0u) << "mode " << c.mode << " turned " << c.turned;
+    }
+}
+
+TEST_F(MeshPixelTest, FloorCrossingTheNearPlaneAndTheEdgesIsClippedCleanly)
+{
+    VX3D_Mesh* floor = new VX3D_Mesh(nullptr, nullptr, "floor");
+    floor->Allocate(1, 4, 1);
+    const Vector3 p[4] = {Vector3(-50, -2, -20), Vector3(-50, -2, 80), Vector3(50, -2, 80), Vector3(50, -2, -20)};
+    for (int i = 0; i < 4; ++i) floor->GetPositions()[i] = p[i];
+    floor->GetUVs()[0] = Vector2(0, 0);
+    floor->GetGroup(0)->Allocate(2, m_white);
+    GroupFace* f = floor->GetGroup(0)->GetFaces();
+    const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int i = 0; i < 2; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            f[i].vertex[c] = corners[i][c];
+            f[i].uv[c] = 0;
+        }
+    }
+    floor->SetCullMode(0);
+    floor->SetTexture(nullptr, 0);
+    ASSERT_EQ(floor->Prepare(VX3D_PREPARE_ALL), 0);
+    BeginFrame();
+    Draw(floor);
+    EndFrame();
+    // The horizon of the far edge: y/w = 0.5 + 2 / (2 t 80).
+    const float t = std::tan(m_camera->GetFov() * 0.5f);
+    const int horizon = int(std::ceil(239.5f + 479.0f * 2.0f / (2.0f * t * 80.0f)));
+    // Clip space maps 0..1 onto pixels 0..639 and 0..479, so a polygon clipped
+    // at the right and bottom planes ends on the centres of the last column
+    // and row, which the top-left rule leaves out.
+    for (int x = 0; x < 639; x += 7) {
+        EXPECT_EQ(Pixel(x, 478), 0xFFFFFFu) << x;         // the floor reaches the bottom corners
+        EXPECT_EQ(Pixel(x, horizon - 3), 0u) << x;        // nothing above the far edge
+        EXPECT_EQ(Pixel(x, 0), 0u) << x;
+    }
+    EXPECT_EQ(Pixel(638, 478), 0xFFFFFFu);
+    EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors().front());
+}
+
+TEST_F(MeshPixelTest, FrameLightsGiveTheComputedVertexColours)
+{
+    VX3D_LightingMaterial* lit = new VX3D_LightingMaterial(nullptr, "lit", 1, VX3D_Colour(0.1f, 0.1f, 0.1f),
+                                                           VX3D_Colour(1.0f, 0.5f, 0.25f), VX3D_Colour(0, 0, 0), 1, 0);
+    // The quad's normal points along +z, away from the viewer.
+    struct Case
+    {
+        bool point;
+        Vector3 direction;  // of a directional light
+        Vector3 position;   // of a point light
+        float range;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        // ambient 0.1 + 1.0 x (1, 0.5, 0.25): (1.0, 0.6, 0.35)
+        {false, Vector3(0, 0, 1), Vector3(), 0.0f, 0xFF9959u},
+        // cos 60 = 0.5: (0.6, 0.35, 0.225)
+        {false, Vector3(0, std::sqrt(3.0f) * 0.5f, 0.5f), Vector3(), 0.0f, 0x995939u},
+        // facing the light: ambient only
+        {false, Vector3(0, 0, -1), Vector3(), 0.0f, 0x1A1A1Au},
+        // point light 2 in front of the quad's plane, straight on the centre: 1/2
+        {true, Vector3(), Vector3(0, 0, 8), 10.0f, 0x995939u},
+    };
+    for (const Case& c : cases) {
+        m_engine->ClearLights();
+        Matrix34 frame = IDENTITY_MATRIX;
+        VX3D_Light* light;
+        if (c.point) {
+            VX3D_Point_Light* p = new VX3D_Point_Light(nullptr, nullptr, "p");
+            p->SetRange(c.range);
+            frame.T = c.position;
+            light = p;
+        } else {
+            light = new VX3D_Directional_Light(nullptr, nullptr, "d");
+            frame.Z = c.direction;
+        }
+        m_engine->AddLight(light, COLOUR_WHITE, frame);
+        // A tiny quad so that the point light's 1/distance is the same at every corner.
+        VX3D_Mesh* quad = Quad(0.0f, 0.0f, 10.0f, c.point ? 0.001f : 1.0f, lit);
+        BeginFrame();
+        Draw(quad);
+        EndFrame();
+        if (c.point) {
+            // Sub-pixel quad: check the lit vertex colour in the workspace instead.
+            EXPECT_EQ(m_device->GetWorkspace()->m_packed_diffuse[0] & 0x00FFFFFFu, c.expected) << std::hex
+                << m_device->GetWorkspace()->m_packed_diffuse[0];
+        } else {
+            const uint32_t got = Pixel(320, 240);
+            for (int shift = 0; shift < 24; shift += 8) {
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 1)
+                    << std::hex << got << " expected " << c.expected;
+            }
+        }
+    }
+    m_engine->ClearLights();
+}
+
+TEST_F(MeshPixelTest, TranslucentFacesAreDrawnBehindToFront)
+{
+    VX3D_TextureMaterial* translucent = m_engine->GetTranslucentMaterial();
+    ASSERT_NE(translucent, nullptr);
+    VX3D_LightingMaterial* red = new VX3D_LightingMaterial(nullptr, "red", 0, VX3D_Colour(0, 0, 0),
+                                                           VX3D_Colour(1, 0, 0), VX3D_Colour(0, 0, 0), 1, 0);
+    VX3D_LightingMaterial* blue = new VX3D_LightingMaterial(nullptr, "blue", 0, VX3D_Colour(0, 0, 0),
+                                                            VX3D_Colour(0, 0, 1), VX3D_Colour(0, 0, 0), 1, 0);
+    VX3D_Mesh* nearQuad = Quad(0.0f, 0.0f, 10.0f, 1.0f, red);
+    VX3D_Mesh* farQuad = Quad(0.0f, 0.0f, 20.0f, 4.0f, blue);
+    nearQuad->SetMaterial(translucent);
+    farQuad->SetMaterial(translucent);
+    BeginFrame();
+    Draw(nearQuad);  // the near one first: the sorter must reorder
+    Draw(farQuad);
+    EndFrame();
+    // Far blue over black at opacity 0.5, then near red over it.
+    const uint32_t centre = Pixel(320, 240);
+    EXPECT_NEAR(int((centre >> 16) & 0xFF), 128, 2) << std::hex << centre;
+    EXPECT_NEAR(int(centre & 0xFF), 64, 2) << std::hex << centre;
+}
