@@ -16,6 +16,7 @@
 class VX3D_Node;
 class VX3D_LightingMaterial;
 class VX3D_AnimationChannel;
+struct VX3D_VXMReadState;
 
 // VXM format versions, compared as 32-bit floats.
 constexpr float VX3D_VXM_VERSION_1_4 = 1.4f;
@@ -107,6 +108,7 @@ private:
     // Report a read past the end once per stream.
     void ReadOverrun(int line);
 
+    VX3D_VXMReadState* m_pReadState = nullptr; // while ReadDatabase runs
     FILE* m_pFile = nullptr;       // null when closed or copied to memory
     u8* m_pMemory = nullptr;       // the memory copy, owned
     const u8* m_pEnd = nullptr;    // one past the last byte of the copy

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "VX3D_AnimationChannel.h"
 #include "VX3D_BinaryFileStream.h"
@@ -101,6 +103,39 @@ int Depth(const VX3D_Node* node)
     for (; node; node = node->GetParent())
         ++depth;
     return depth;
+}
+std::string LowerName(const char* name)
+{
+    std::string s(name);
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+} // namespace
+
+// The newest node of each name read so far, so that parent lookups do not walk
+// the whole node list for every record.
+struct VX3D_VXMReadState
+{
+    std::unordered_map<std::string, VX3D_Node*> m_nodes;
+};
+
+namespace
+{
+// The newest node of a name in the database being read (null name: null).
+VX3D_Node* FindReadNode(VX3D_VXMReadState* state, VX3D_Database* database, const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (state) {
+        auto it = state->m_nodes.find(LowerName(name));
+        if (it != state->m_nodes.end())
+            return it->second;
+    }
+    // Nodes that payload readers made themselves are only in the list.
+    return static_cast<VX3D_Node*>(database->FindElement(name, VX3D_LIST_NODES));
 }
 } // namespace
 
@@ -246,9 +281,7 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
     }
     matrix.T = matrix.T * loadScale;
 
-    VX3D_Node* parent = nullptr;
-    if (parent_name.get())
-        parent = static_cast<VX3D_Node*>(m_pDatabase->FindElement(parent_name.get(), VX3D_LIST_NODES));
+    VX3D_Node* parent = FindReadNode(m_pReadState, m_pDatabase, parent_name.get());
     if (parent && Depth(parent) >= MAX_TREE_DEPTH) {
         VX3D_Error("'%s': node '%s' is nested more than %d levels deep", OrEmpty(m_file_name), name, MAX_TREE_DEPTH);
         return false;
@@ -323,6 +356,8 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
     }
     if (!node->GetParent())
         m_pDatabase->SetRoot(node);
+    if (m_pReadState)
+        m_pReadState->m_nodes[LowerName(name)] = node;
     node->SetLocalMatrix(matrix);
     if (node->Load(this) != 0 || HasFailed())
         return false;
@@ -391,7 +426,7 @@ bool VX3D_BinaryFileStream::ReadAnimation()
             }
         }
     }
-    VX3D_Node* node = static_cast<VX3D_Node*>(m_pDatabase->FindElement(name, VX3D_LIST_NODES));
+    VX3D_Node* node = FindReadNode(m_pReadState, m_pDatabase, name);
     VX3D_ASSERT_AT(node != nullptr, "VX3D_Stream", 529);
     if (!node) {
         // Never bound to a node that does not exist.
@@ -429,7 +464,7 @@ bool VX3D_BinaryFileStream::ReadAnimRef()
                    OrEmpty(anim_name.get()));
         return false;
     }
-    VX3D_DatabaseElement* found = m_pDatabase->FindElement(node_name.get(), VX3D_LIST_NODES);
+    VX3D_DatabaseElement* found = FindReadNode(m_pReadState, m_pDatabase, node_name.get());
     if (!found || found->GetType() != VX3D_TYPE_MESH) {
         VX3D_Warning("Can't find node for AnimRef anim_id: %s", anim_name.get() ? anim_name.get() : "NULL_STRING");
         return true;
@@ -470,6 +505,8 @@ VX3D_Database* VX3D_BinaryFileStream::ReadDatabase(float loadScale, const char* 
     if (!database)
         return nullptr;
     m_pDatabase = database;
+    VX3D_VXMReadState state;
+    m_pReadState = &state;
 
     bool ok = true;
     if (m_version < VX3D_VXM_VERSION_1_7) {
@@ -511,6 +548,7 @@ VX3D_Database* VX3D_BinaryFileStream::ReadDatabase(float loadScale, const char* 
             ok = ReadAnimRef() && !HasFailed();
         ok = ok && !HasFailed();
     }
+    m_pReadState = nullptr;
     if (!ok) {
         if (HasFailed())
             VX3D_Error("'%s' is truncated or damaged - cannot read", OrEmpty(m_file_name));

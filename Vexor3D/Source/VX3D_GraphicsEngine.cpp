@@ -33,15 +33,6 @@ void DebugWrite(const char* text)
 {
     OutputDebugStringA(text);
 }
-
-// The device, frame and registry topics are other units; each step runs once
-// that unit provides it.
-template <class E>
-void ResetRegistries(E*)
-{
-    if constexpr (requires { E::ResetBufferRegistries(); })
-        E::ResetBufferRegistries();
-}
 } // namespace
 
 void DefaultErrorHandler(const char* text)
@@ -84,7 +75,7 @@ VX3D_GraphicsEngine::VX3D_GraphicsEngine(const char* title, VX3D_StartupOptions*
 
 int VX3D_GraphicsEngine::Initialise(VX3D_DeviceCreatedCallback deviceCreated, VX3D_DisplayChangedCallback displayChanged)
 {
-    ResetRegistries(this);
+    ResetBufferRegistries();
     m_device_created = deviceCreated;
     m_display_changed = displayChanged;
 
