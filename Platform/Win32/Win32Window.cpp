@@ -241,6 +241,7 @@ bool IsBuiltInClass(const std::string& key)
 }
 
 void Activate(HWND hwnd);
+void Deactivate(HWND hwnd);
 
 } // namespace
 
@@ -733,6 +734,23 @@ void Activate(HWND hwnd)
     SetFocus(hwnd);
 }
 
+// The program loses the activation (its X window lost the focus).
+void Deactivate(HWND hwnd)
+{
+    State& s = S();
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        Window* w = FindLocked(s, hwnd);
+        if (!w || s.active != hwnd) return;
+        s.active = nullptr;
+        s.appActive = false;
+        proc = w->proc;
+    }
+    Call(proc, hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    Call(proc, hwnd, WM_ACTIVATEAPP, FALSE, 0);
+}
+
 } // namespace
 
 BOOL SetForegroundWindow(HWND hwnd)
@@ -859,10 +877,11 @@ void PumpX11()
         }
         case vexor_x11::Event::EvClose: PostInputMessage(hwnd, WM_CLOSE, 0, 0); break;
         case vexor_x11::Event::EvExpose: vexor_x11::Redraw(e.window); break;
-        case vexor_x11::Event::EvFocusIn: break;
+        case vexor_x11::Event::EvFocusIn: Activate(hwnd); break;
         case vexor_x11::Event::EvFocusOut:
             // Keys released while away would otherwise stay held.
             for (int vk = 1; vk < 256; ++vk) g_keyHeld[vk] = false;
+            Deactivate(hwnd);
             break;
         default: break;
         }

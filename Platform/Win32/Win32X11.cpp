@@ -491,8 +491,12 @@ bool NextEvent(Event* out)
             break;
         case MapNotify: c.windows[id].mapped = true; continue;
         case UnmapNotify: c.windows[id].mapped = false; continue;
-        case FocusIn: ev.kind = Event::EvFocusIn; break;
-        case FocusOut: ev.kind = Event::EvFocusOut; break;
+        case FocusIn:
+        case FocusOut:
+            // Only real focus changes, not the window manager's grabs.
+            if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer) continue;
+            ev.kind = e.type == FocusIn ? Event::EvFocusIn : Event::EvFocusOut;
+            break;
         default: continue;
         }
         *out = ev;

@@ -6,6 +6,10 @@
 //     monitor), presents a 64 x 48 frame of four coloured quarters, prints
 //     "window <X id>" and keeps the window up until a line (or the end of
 //     input) arrives on standard input.
+//   X11WindowProbe input
+//     opens a window, sends it X key, pointer and close events through a
+//     second connection to the server, and prints the Win32 messages they
+//     became, one a line, until the window is closed.
 //   X11WindowProbe pixel FILE.xwd X Y
 //     reads a window dump written by xwd and prints "name=<window name>" and
 //     "pixel=RRGGBB" for the client pixel (X, Y).
@@ -21,6 +25,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#if VX3D_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#endif
 
 #include "Platform/Win32/EmulatedMachine.h"
 #include "Platform/Win32/Win32.h"
@@ -88,6 +97,111 @@ int Show(bool fullscreen)
     return 0;
 }
 
+LRESULT CALLBACK PrintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD bits = static_cast<DWORD>(lParam);
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        std::printf("%s %u alt=%u previous=%u\n", message == WM_KEYDOWN ? "WM_KEYDOWN" : "WM_SYSKEYDOWN",
+                    static_cast<unsigned>(wParam), (bits >> 29) & 1, (bits >> 30) & 1);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        std::printf("%s %u\n", message == WM_KEYUP ? "WM_KEYUP" : "WM_SYSKEYUP", static_cast<unsigned>(wParam));
+        break;
+    case WM_MOUSEMOVE:
+        std::printf("WM_MOUSEMOVE %d %d buttons=%u\n", LOWORD(lParam), HIWORD(lParam), static_cast<unsigned>(wParam));
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        std::printf("%s %d %d\n", message == WM_LBUTTONDOWN ? "WM_LBUTTONDOWN" : "WM_LBUTTONUP", LOWORD(lParam),
+                    HIWORD(lParam));
+        break;
+    case WM_CLOSE: std::printf("WM_CLOSE\n"); break;
+    case WM_DESTROY: PostQuitMessage(0); break;
+    default: break;
+    }
+    std::fflush(stdout);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+int Input()
+{
+#if VX3D_HAVE_X11
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PrintingProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Probe";
+    if (!RegisterClassA(&wc)) return 2;
+    HWND hwnd = CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd) return 3;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    ::Window target = VexorGetNativeWindow(hwnd);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || !target) return 4;
+
+    auto key = [&](KeySym sym, bool down) {
+        XEvent e{};
+        e.xkey.type = down ? KeyPress : KeyRelease;
+        e.xkey.display = display;
+        e.xkey.window = target;
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.keycode = XKeysymToKeycode(display, sym);
+        e.xkey.same_screen = True;
+        XSendEvent(display, target, True, down ? KeyPressMask : KeyReleaseMask, &e);
+    };
+    auto motion = [&](int x, int y) {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = display;
+        e.xmotion.window = target;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.same_screen = True;
+        XSendEvent(display, target, True, PointerMotionMask, &e);
+    };
+    auto button = [&](int x, int y, bool down) {
+        XEvent e{};
+        e.xbutton.type = down ? ButtonPress : ButtonRelease;
+        e.xbutton.display = display;
+        e.xbutton.window = target;
+        e.xbutton.button = Button1;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.same_screen = True;
+        XSendEvent(display, target, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+    };
+    key(XK_a, true);
+    key(XK_a, false);
+    key(XK_F10, true);
+    key(XK_F10, false);
+    motion(10, 20);
+    button(10, 20, true);
+    motion(12, 22);
+    button(12, 22, false);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = target;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, target, False, NoEventMask, &close);
+    XFlush(display);
+    XCloseDisplay(display);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+#else
+    return 77;
+#endif
+}
+
 uint32_t BigEndian32(const std::vector<unsigned char>& data, size_t at)
 {
     return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) |
@@ -147,7 +261,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show(false);
     if (argc == 2 && std::strcmp(argv[1], "fullscreen") == 0) return Show(true);
+    if (argc == 2 && std::strcmp(argv[1], "input") == 0) return Input();
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: %s show | fullscreen | pixel FILE.xwd X Y\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show | fullscreen | input | pixel FILE.xwd X Y\n", argv[0]);
     return 1;
 }

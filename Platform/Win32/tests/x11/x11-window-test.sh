@@ -76,5 +76,26 @@ check fullscreen 1013 757 FFFFFF
 check fullscreen 500 380 FF0000
 check fullscreen 530 390 FFFFFF
 
+# X input becomes Win32 messages: keys (F10 as a system key), the pointer
+# with its buttons, and the window manager's close.
+VEXOR_WINDOW=x11 timeout 30 "$probe" input >"$work/input.txt"
+cat >"$work/expected.txt" <<'END'
+WM_KEYDOWN 65 alt=0 previous=0
+WM_KEYUP 65
+WM_SYSKEYDOWN 121 alt=0 previous=0
+WM_SYSKEYUP 121
+WM_MOUSEMOVE 10 20 buttons=0
+WM_LBUTTONDOWN 10 20
+WM_MOUSEMOVE 12 22 buttons=1
+WM_LBUTTONUP 12 22
+WM_CLOSE
+END
+if ! diff -u "$work/expected.txt" "$work/input.txt"; then
+  echo "input: the messages differ"
+  failures=$((failures + 1))
+else
+  echo "input: messages as expected"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "X11 window pixels as presented"
+echo "X11 window pixels and input as expected"
