@@ -13,8 +13,11 @@ void Matrix34::FromAxisAngle(Matrix34* out, float angle, float ax, float ay, flo
     Quaternion::ToMatrix(out, q);
 }
 
-void Matrix34::FromPositionDirection(Matrix34* out, const Vector3& position, const Vector3& direction)
+void Matrix34::FromPositionDirection(Matrix34* out, const Vector3& position_in, const Vector3& direction_in)
 {
+    // Copies: callers may pass rows of out itself.
+    const Vector3 position = position_in;
+    const Vector3 direction = direction_in;
     const bool usable = std::fabs(direction.x) + std::fabs(direction.y) + std::fabs(direction.z) > 0.0001f;
     VX3D_ASSERT_AT(usable, "Math/Math3D.cpp", 607);
     out->T = position;

@@ -21,6 +21,16 @@ struct Tables
     DynArray<SampleRow> rows;
     int current_slot = 0;
     int previous_slot = 0;
+
+    // Names still registered at exit are freed with the tables, so that a
+    // program that never calls Shutdown does not leak them.
+    ~Tables()
+    {
+        for (char* name : names)
+        {
+            delete[] name;
+        }
+    }
 };
 
 // Function-local so that registration from another unit's static

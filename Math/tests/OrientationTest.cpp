@@ -129,3 +129,17 @@ TEST(OrientationTest, FromAxisXYTurnsZOntoTheDragDirection)
     ExpectVector(TransformDirection(Vector3(0, 0, 1), m), Normalise(Vector3(30, -40, 100)));
     ExpectOrthonormalFrame(m);
 }
+
+TEST(OrientationTest, FromPositionDirectionAcceptsRowsOfItsOwnOutput)
+{
+    Matrix34 expected;
+    Matrix34::FromPositionDirection(&expected, Vector3(1, 2, 3), Vector3(3, -1, 2));
+    Matrix34 m = IDENTITY_MATRIX;
+    m.T = Vector3(3, -1, 2); // the direction, stored where the position goes
+    m.Z = Vector3(1, 2, 3);  // the position, stored where Z goes
+    Matrix34::FromPositionDirection(&m, m.Z, m.T);
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_FLOAT_EQ(m.Data()[i], expected.Data()[i]) << i;
+    }
+}
