@@ -57,8 +57,9 @@ public:
     // "..", a drive, a leading separator, too long).
     static bool BuildFileName(std::string& path, const char* name);
 
-    // Reads and checks the headers of every level file; 0, or 1 with the fields
-    // back to "unknown" so nothing is later loaded from a half-read chain.
+    // Reads and checks the headers of every level file; 0, or 1. A chain that fails
+    // part-way leaves the fields "unknown" so nothing is later loaded from it; a
+    // texture without level files (made in code) keeps its size.
     int LoadHeader();
     // The pixel format on the device in slot; VX3D_PIXELFORMAT_INVALID without one.
     VX3D_PixelFormat GetFormat(int slot) const;
@@ -117,6 +118,7 @@ public:
 
 private:
     void ResetHeader();
+    void MarkMissing();
     bool InLockedLevel(int x, int y) const;
     int m_locked_slot = -1;      // slot of the lock in force
     int m_locked_level = -1;

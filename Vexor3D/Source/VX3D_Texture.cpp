@@ -137,27 +137,35 @@ void VX3D_Texture::ResetHeader()
     m_load_failed = 1;
 }
 
+void VX3D_Texture::MarkMissing()
+{
+    // A texture that has a size (made in code, or loaded before) keeps it; one
+    // made by name is not tried again until its headers are reloaded.
+    if (m_width == -1 || m_height == -1)
+        m_load_failed = 1;
+}
+
 int VX3D_Texture::LoadHeader()
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     std::string base;
     if (engine == nullptr || BuildFileName(base, GetName()))
     {
-        ResetHeader();
+        MarkMissing();
         return 1;
     }
     if (base.size() + 7 > static_cast<size_t>(VX3D_TEXTURE_LEVEL_NAME_SIZE))
     {
         // Its level-file names would not fit; never open a cut-down name instead.
         VX3D_Warning("Texture name '%s' is too long for its level files", GetName());
-        ResetHeader();
+        MarkMissing();
         return 1;
     }
     const int first = engine->FindTextureMipLevel(base.c_str(), m_flags);
     const int count = engine->CountMipFiles(base.c_str(), first);
     if (count <= 0)
     {
-        ResetHeader();
+        MarkMissing();
         return 1;
     }
     m_mip_count = count;

@@ -452,6 +452,31 @@ TEST_F(TextureTest, ScreenshotBmpReadsBackWithAnIndependentDecoder)
     }
 }
 
+TEST_F(TextureTest, ScreenshotFileSizesAtScreenResolutions)
+{
+    struct Case
+    {
+        int width;
+        u32 flags;
+        uintmax_t size;
+        int bits;
+    };
+    const Case cases[] = {
+        {800, 0x005, 1920054u, 32},        // back-buffer X8R8G8B8
+        {801, 0x000, 54u + 2404u * 600u, 24}, // R5G6B5 written as R8G8B8, rows padded
+    };
+    for (const Case& c : cases)
+    {
+        VX3D_Texture save(m_db, "save", c.width, 600, c.flags, 0);
+        ASSERT_EQ(save.SaveBMP("c:\\screenshot.bmp"), 0);
+        const std::filesystem::path file = m_folder->Path() / "screenshot.bmp";
+        EXPECT_EQ(std::filesystem::file_size(file), c.size) << c.width;
+        const DecodedBmp bmp = DecodeBmp(sceneb::ReadFile(file));
+        EXPECT_TRUE(bmp.ok) << c.width;
+        EXPECT_EQ(bmp.bits, c.bits) << c.width;
+    }
+}
+
 TEST_F(TextureTest, ScreenshotRefusals)
 {
     // Alpha textures are not written at all.
@@ -480,6 +505,19 @@ TEST_F(TextureTest, ScreenshotOfAFullDiskIsAFailure)
     Reports::Clear();
     EXPECT_EQ(save.SaveBMP("/dev/full"), 1);
     EXPECT_TRUE(Reports::AnyErrorContains("Cannot write"));
+}
+
+TEST_F(TextureTest, HeaderReloadLeavesTexturesMadeInCodeAlone)
+{
+    // The engine reloads every texture's headers after a detail change.
+    VX3D_Texture save(m_db, "save", 800, 600, 0x005, 0);
+    EXPECT_EQ(save.LoadHeader(), 1);
+    EXPECT_EQ(save.GetWidth(), 800);
+    EXPECT_EQ(save.GetHeight(), 600);
+    EXPECT_EQ(save.GetMipCount(), 0);
+    EXPECT_FALSE(save.HasLoadFailed());
+    EXPECT_EQ(save.Realise(0), 0);
+    EXPECT_EQ(m_device->requests.back().width, 800);
 }
 
 TEST_F(TextureTest, DestructionReleasesDeviceTexturesAndLeavesTheList)
