@@ -13,6 +13,7 @@
 
 #include "Math/Math3D.h"
 #include "VX3D_Camera.h"
+#include "VX3D_Clip.h"
 #include "VX3D_Device.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Light.h"
