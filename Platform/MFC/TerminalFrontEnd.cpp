@@ -234,6 +234,7 @@ void Show(const Window* dialog)
     std::string out = "\x1b[H\x1b[2J";
     for (int y = 0; y < canvas.Height(); ++y)
     {
+        std::string current;
         for (int x = 0; x < canvas.Width(); ++x)
         {
             Cell* cell = canvas.At(x, y);
@@ -246,7 +247,13 @@ void Show(const Window* dialog)
                 attributes += ";4";
             if (cell->inverse)
                 attributes += ";7";
-            out += attributes + "m";
+            attributes += "m";
+            // Only changes of look are sent, so runs of text stay together.
+            if (attributes != current)
+            {
+                out += attributes;
+                current = attributes;
+            }
             out += cell->ch;
         }
         out += "\x1b[0m\r\n";
