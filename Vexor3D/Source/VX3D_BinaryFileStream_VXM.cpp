@@ -194,6 +194,9 @@ bool VX3D_BinaryFileStream::ReadTextureMaterial()
             VX3D_Warning("Cannot find texture '%s'", texture_name.get());
         return true;
     }
+    // The chain length decides the mip filter; a texture not yet looked at is.
+    if (texture->GetMipCount() < 0)
+        texture->LoadHeader();
     int mip_filter = texture->GetMipCount() <= 1 ? 1 : 3;
     int alpha_test = (source == 2 && destination == 2) ? 0 : 1;
     new (std::nothrow) VX3D_TextureMaterial(m_pDatabase, name.get() ? name.get() : "Undefined", 3, transparency,

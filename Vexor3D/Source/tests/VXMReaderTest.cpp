@@ -8,7 +8,10 @@
 
 #include "VX3D_AnimationChannel.h"
 #include "VX3D_BinaryFileStream.h"
+#include "VX3D_Light.h"
 #include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh.h"
+#include "VX3D_TextureMaterial.h"
 #include "support/SceneATestSupport.h"
 
 using namespace scenea;
@@ -483,4 +486,113 @@ TEST_F(VXMReader, WriterRefusesWhatItCannotStore)
         EXPECT_EQ(full.WriteDatabase(&small, nullptr), 1);
         EXPECT_EQ(Reports::Count(Reports::Errors(), "Could not write"), 1);
     }
+}
+
+namespace
+{
+// A minimal version-1.93 mesh payload: default material, no textures, one
+// vertex and one uv, no groups, no indices.
+void MeshPayload(VxmBuilder& b, float x, float y, float z)
+{
+    b.Str(nullptr).U32(0).U32(0).Str(nullptr).U16(0);
+    b.U16(1).U16(1).U16(0);
+    b.F32(x).F32(y).F32(z).F32(0.25f).F32(0.75f);
+    b.U8(1).U16(0);
+}
+} // namespace
+
+TEST_F(VXMReader, OldTextureMaterialsAreMadeFromTheirRecords)
+{
+    ScratchFolder folder;
+    VxmBuilder b;
+    b.Header(1.5f).U16(2);
+    b.Str("old_additive").Str("nofile").F32(0.25f).U8(2).U8(2).U8(1);
+    b.Str("old_blend").Str(nullptr).F32(0.0f).U8(5).U8(6).U8(2);
+    b.U16(0).U16(1).PlainNode("root", nullptr).U16(0);
+    Reports::Clear();
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    // A record without a texture name makes nothing.
+    EXPECT_EQ(db->GetCount(VX3D_LIST_TEXTURE_MATERIALS), 1);
+    auto* m = static_cast<VX3D_TextureMaterial*>(db->FindElement("old_additive", VX3D_LIST_TEXTURE_MATERIALS));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_fill_mode, 3);
+    EXPECT_FLOAT_EQ(m->m_opacity, 0.75f);
+    EXPECT_EQ(m->m_filter, 1);
+    EXPECT_EQ(m->m_mip_filter, 1);
+    EXPECT_EQ(m->m_alpha_test, 0);
+    EXPECT_EQ(m->m_source_blend, 2);
+    EXPECT_EQ(m->m_destination_blend, 2);
+    delete db;
+}
+
+TEST_F(VXMReader, LightSubtypesChooseTheLightClass)
+{
+    struct Case
+    {
+        unsigned subtype;
+        const char* kind;
+    };
+    for (Case c : {Case{2, "point"}, Case{3, "spot"}, Case{1, "directional"}, Case{7, "directional"}}) {
+        SCOPED_TRACE(c.subtype);
+        VxmBuilder b;
+        b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr);
+        b.U16(2).Str("lamp").Str("root").Identity().U8(c.subtype).F32(1.0f).F32(0.5f).F32(0.25f).F32(100.0f).F32(10.0f);
+        b.U16(0).U16(0);
+        VX3D_Database* db = ReadVxm(b.Bytes());
+        ASSERT_NE(db, nullptr) << Reports::All();
+        VX3D_DatabaseElement* lamp = db->FindElement("lamp", VX3D_LIST_NODES);
+        ASSERT_NE(lamp, nullptr);
+        EXPECT_EQ(lamp->GetType(), VX3D_TYPE_LIGHT);
+        bool point = dynamic_cast<VX3D_Point_Light*>(lamp) != nullptr;
+        bool spot = dynamic_cast<VX3D_Spot_Light*>(lamp) != nullptr;
+        bool directional = dynamic_cast<VX3D_Directional_Light*>(lamp) != nullptr;
+        EXPECT_EQ(point, std::string(c.kind) == "point");
+        EXPECT_EQ(spot, std::string(c.kind) == "spot");
+        EXPECT_EQ(directional, std::string(c.kind) == "directional");
+        delete db;
+    }
+    // A light record cut short fails the file.
+    VxmBuilder cut;
+    cut.Header(1.93f).U16(0).U16(1).U16(2).Str("lamp").Str(nullptr).Identity().U8(2).F32(1.0f);
+    EXPECT_EQ(ReadVxm(cut.Bytes()), nullptr);
+    ExpectNothingRegistered();
+}
+
+TEST_F(VXMReader, MeshesScaleAndTakeUvAnimationsFromGlobal)
+{
+    auto* uv = new AnimationChannel<Vector2>(Global(), "uvscroll", 2);
+    uv->SetKey(0, Vector2{0.5f, 0.125f});
+    uv->SetKey(1, Vector2{1.0f, 1.0f});
+    uv->m_duration = 2.0f;
+    new AnimationChannel<float>(Global(), "notuv", 1);
+
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr, 1.0f, 0.0f, 0.0f);
+    b.U16(1).Str("hull").Str("root").Identity();
+    MeshPayload(b, 1.0f, 2.0f, 3.0f);
+    b.U16(0);
+    b.U16(3);
+    b.U8(0).Str("hull").Str("uvscroll").F32(0.5f);
+    b.U8(0).Str("hull").Str("notuv").F32(0.0f);
+    b.U8(0).Str("hull").Str("not_in_global").F32(0.0f);
+    Reports::Clear();
+    VX3D_Database* db = ReadVxm(b.Bytes(), "ship", 2.0f);
+    ASSERT_NE(db, nullptr) << Reports::All();
+    auto* hull = dynamic_cast<VX3D_Mesh*>(static_cast<VX3D_Node*>(db->FindElement("hull", VX3D_LIST_NODES)));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetPositions()[0], Vector3(2.0f, 4.0f, 6.0f));
+    EXPECT_EQ(db->GetRoot()->GetUnscaledMatrix().T, Vector3(2.0f, 0.0f, 0.0f));
+    // Only the uv channel is cloned, bound to the mesh and given the offset.
+    ASSERT_EQ(db->GetCount(VX3D_LIST_ANIMATION_CHANNELS), 1);
+    auto* clone = static_cast<VX3D_AnimationChannel*>(db->GetFirstAnimationChannel());
+    EXPECT_EQ(clone->m_target, &hull->GetUVOffset());
+    EXPECT_FLOAT_EQ(clone->m_time_offset, 0.5f);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "'notuv' is not a uv animation"), 1);
+    EXPECT_EQ(uv->m_target, nullptr);
+    VX3D_AnimationChannel::SetAnimationTime(-0.5f);
+    clone->Evaluate(nullptr);
+    EXPECT_FLOAT_EQ(hull->GetUVOffset().x, 0.5f);
+    EXPECT_FLOAT_EQ(hull->GetUVOffset().y, 0.125f);
+    delete db;
 }
