@@ -330,10 +330,10 @@ void VX3D_Texture::ReleaseDeviceTexture(int slot)
 
 int VX3D_Texture::LoadLevels(int slot)
 {
-    std::string base;
-    BuildFileName(base, GetName());
     if (m_mip_count <= 0)
         return 0; // made in code: no files
+    std::string base;
+    BuildFileName(base, GetName());
     if (base.empty())
         return 1;
     for (int j = 0; j < m_mip_count; ++j)
