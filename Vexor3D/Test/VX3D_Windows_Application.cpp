@@ -80,6 +80,14 @@ VX3D_Windows_Application::VX3D_Windows_Application(int* error, const char* title
 
 VX3D_Windows_Application::~VX3D_Windows_Application()
 {
+    // The main window must not keep pointing at a deleted application.
+    if (VX3D_GraphicsEngine* engine = GetGraphicsEngine())
+    {
+        if (VX3D_Device* main = engine->GetDevice(0))
+            if (HWND window = main->GetWindowHandle())
+                if (GetWindowLongA(window, GWL_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+                    SetWindowLongA(window, GWL_USERDATA, 0);
+    }
     if (!m_ended)
         PostQuitMessage(0);
     if (s_pApplication == this)
