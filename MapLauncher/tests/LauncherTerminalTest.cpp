@@ -126,6 +126,19 @@ template <class Done> bool Until(TerminalProgram& program, Done done)
     return done();
 }
 
+// Exit stays disabled while the game runs: press Alt+X until the program takes it and ends.
+bool ExitWithAltX(TerminalProgram& program, int& status)
+{
+    return Until(program,
+                 [&]
+                 {
+                     if (program.Exited(status))
+                         return true;
+                     program.Send("\x1bx");
+                     return false;
+                 });
+}
+
 TEST(LauncherTerminalTest, ArrowsAndEnterEditAMapAndAltXExits)
 {
     afxtest::ScratchFolder folder;
@@ -143,16 +156,8 @@ TEST(LauncherTerminalTest, ArrowsAndEnterEditAMapAndAltXExits)
     program.Send("\x1b[B\x1b[B\r");
     ASSERT_TRUE(Until(program, [&] { return !Calls().empty(); }));
 
-    // Exit stays disabled until the game has ended; press Alt+X until it is taken.
     int status = 0;
-    ASSERT_TRUE(Until(program,
-                      [&]
-                      {
-                          if (program.Exited(status))
-                              return true;
-                          program.Send("\x1bx");
-                          return false;
-                      }));
+    ASSERT_TRUE(ExitWithAltX(program, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx")}));
@@ -173,14 +178,7 @@ TEST(LauncherTerminalTest, TypingANewMapNameInTheTerminal)
     program.Send("Ice Cavex\x7f\r");
     ASSERT_TRUE(Until(program, [&] { return !Calls().empty(); }));
     int status = 0;
-    ASSERT_TRUE(Until(program,
-                      [&]
-                      {
-                          if (program.Exited(status))
-                              return true;
-                          program.Send("\x1bx");
-                          return false;
-                      }));
+    ASSERT_TRUE(ExitWithAltX(program, status));
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("icecave.zmx")}));
 }
 } // namespace

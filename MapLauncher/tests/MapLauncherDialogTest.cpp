@@ -19,6 +19,7 @@ public:
     std::vector<std::string> listed;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
+    HICON dragIcon = nullptr;
 
 protected:
     BOOL OnInitDialog() override
@@ -32,6 +33,9 @@ protected:
         }
         bigIcon = GetIcon(TRUE);
         smallIcon = GetIcon(FALSE);
+        dragIcon = reinterpret_cast<HICON>(SendMessage(WM_QUERYDRAGICON));
+        // Not minimised: default painting, which changes nothing.
+        SendMessage(WM_PAINT);
         return result;
     }
 };
@@ -71,7 +75,7 @@ TEST_F(LauncherTest, TheListShowsMapFileNamesOnlySortedWithoutOtherFiles)
     EXPECT_EQ(dialog.listed, (std::vector<std::string>{"beach.zmx", "cave.zmx", "Mountain.zmx"}));
 }
 
-TEST_F(LauncherTest, TheProgramIconIsTheDialogsBigAndSmallIcon)
+TEST_F(LauncherTest, TheProgramIconIsTheDialogsBigSmallAndDragIcon)
 {
     afxtest::UseScript("button Exit\n");
     ProbeLauncherDlg dialog;
@@ -79,6 +83,7 @@ TEST_F(LauncherTest, TheProgramIconIsTheDialogsBigAndSmallIcon)
     ASSERT_NE(dialog.m_hIcon, nullptr);
     EXPECT_EQ(dialog.bigIcon, dialog.m_hIcon);
     EXPECT_EQ(dialog.smallIcon, dialog.m_hIcon);
+    EXPECT_EQ(dialog.dragIcon, dialog.m_hIcon);
     const AfxIconResource* icon = AfxFindIconResource(IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->width, 120);

@@ -39,24 +39,29 @@ void AfxUnregisterResources(const AfxResourceTable* table)
         list.tables.erase(std::next(at).base());
 }
 
-const AfxDialogTemplate* AfxFindDialogTemplate(UINT resourceId)
+namespace
+{
+// The newest table's record of that id, from the table's array and count members.
+template <class Record>
+const Record* FindRecord(UINT resourceId, const Record* AfxResourceTable::*records,
+                           size_t AfxResourceTable::*count)
 {
     ResourceList& list = Resources();
     std::lock_guard<std::mutex> lock(list.mutex);
     for (auto table = list.tables.rbegin(); table != list.tables.rend(); ++table)
-        for (size_t i = 0; i < (*table)->dialogCount; ++i)
-            if ((*table)->dialogs[i].resourceId == resourceId)
-                return &(*table)->dialogs[i];
+        for (size_t i = 0; i < (*table)->*count; ++i)
+            if (((*table)->*records)[i].resourceId == resourceId)
+                return &((*table)->*records)[i];
     return nullptr;
+}
+} // namespace
+
+const AfxDialogTemplate* AfxFindDialogTemplate(UINT resourceId)
+{
+    return FindRecord(resourceId, &AfxResourceTable::dialogs, &AfxResourceTable::dialogCount);
 }
 
 const AfxIconResource* AfxFindIconResource(UINT resourceId)
 {
-    ResourceList& list = Resources();
-    std::lock_guard<std::mutex> lock(list.mutex);
-    for (auto table = list.tables.rbegin(); table != list.tables.rend(); ++table)
-        for (size_t i = 0; i < (*table)->iconCount; ++i)
-            if ((*table)->icons[i].resourceId == resourceId)
-                return &(*table)->icons[i];
-    return nullptr;
+    return FindRecord(resourceId, &AfxResourceTable::icons, &AfxResourceTable::iconCount);
 }

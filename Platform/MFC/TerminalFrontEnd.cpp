@@ -390,6 +390,10 @@ void TerminalRestore()
 void TerminalStep(Window* dialog)
 {
     EnterRawMode();
+    // The program paints first (the launcher's icon when minimised), then the controls are drawn.
+    Send(dialog->handle, WM_PAINT, 0, 0);
+    if (dialog->ended)
+        return;
     Show(dialog);
     if (WindowManager::Get().Wait(STDIN_FILENO, -1))
         HandleInput(dialog);
