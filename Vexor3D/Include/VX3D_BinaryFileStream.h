@@ -103,6 +103,8 @@ public:
     void WriteAnimRefs();
 
     FILE* GetFile() const { return m_pFile; }
+    // The stream reads from a memory copy (GetRemaining is then exact).
+    bool IsInMemory() const { return m_pMemory != nullptr; }
 
 private:
     // Report a read past the end once per stream.

@@ -398,7 +398,7 @@ bool VX3D_BinaryFileStream::ReadAnimation()
     bool is_float = value_type == VX3D_ANIM_FLOAT;
     // The keys must be there before a channel is sized for them.
     unsigned key_size = is_float ? 4u : 48u;
-    if (static_cast<unsigned long long>(key_count) * key_size > GetRemaining()) {
+    if (IsInMemory() && static_cast<unsigned long long>(key_count) * key_size > GetRemaining()) {
         VX3D_Error("'%s': animation '%s' has more keys than the file holds", OrEmpty(m_file_name), name);
         SetFailed();
         return false;

@@ -33,6 +33,21 @@ void DebugWrite(const char* text)
 {
     OutputDebugStringA(text);
 }
+
+// Class-wide buffers of units that may not be part of this build yet.
+template <class Sprite>
+void ReleaseSpriteScratch()
+{
+    if constexpr (requires { Sprite::ReleaseScratchBuffer(); })
+        Sprite::ReleaseScratchBuffer();
+}
+
+template <class MeshVB>
+void ReleaseDot3Shader()
+{
+    if constexpr (requires { MeshVB::ReleaseShader(); })
+        MeshVB::ReleaseShader();
+}
 } // namespace
 
 void DefaultErrorHandler(const char* text)
@@ -120,12 +135,12 @@ VX3D_GraphicsEngine::~VX3D_GraphicsEngine()
     m_mutex_draw_cursor_offscreen = nullptr;
     ClearLights();
 #if defined(VX3D_HAVE_SPRITE)
-    VX3D_Sprite::ReleaseScratchBuffer();
+    ReleaseSpriteScratch<VX3D_Sprite>();
 #endif
     VX3D_Texture::ReleaseFileBuffer();
     ShutdownDirect3D();
 #if defined(VX3D_HAVE_DOT3_MESH_VB)
-    VX3D_Dot3_MeshVB::ReleaseShader();
+    ReleaseDot3Shader<VX3D_Dot3_MeshVB>();
 #endif
     // Reports after deletion must be dropped, not sent through a dead engine.
     if (g_GraphicsEngine == this)

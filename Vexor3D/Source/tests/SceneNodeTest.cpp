@@ -2,6 +2,7 @@
 // cache, lookups and the detail-level pass.
 #include <gtest/gtest.h>
 
+#include "Utilities/DynArray.h"
 #include "support/SceneATestSupport.h"
 
 using namespace scenea;
@@ -149,4 +150,41 @@ TEST_F(SceneNode, RotateSubtreeTurnsOnlyMeshes)
     plain->RotateSubtree(0.0f, 1.5707964f, 0.0f);
     EXPECT_TRUE(plain->GetFlags() & VX3D_NODE_IDENTITY);
     EXPECT_EQ(plain->GetUnscaledMatrix().X, Vector3(1.0f, 0.0f, 0.0f));
+}
+
+namespace
+{
+// A node with one point at its own origin.
+class PointNode : public VX3D_Node
+{
+public:
+    PointNode(VX3D_Database* db, VX3D_Node* parent, const char* name) : VX3D_Node(db, parent, name, true) {}
+    void GetBoundingPoints(DynArray<Vector3>& points, const Matrix34& toRoot) override
+    {
+        int i = points.AddN(1);
+        points[i] = toRoot.T;
+    }
+};
+} // namespace
+
+TEST_F(SceneNode, BoundsGatherEveryDescendantInTheRootFrame)
+{
+    auto* root = new VX3D_Node(m_db, nullptr, "root", true);
+    Matrix34 far = IDENTITY_MATRIX;
+    far.T = Vector3(100.0f, 0.0f, 0.0f);
+    root->SetLocalMatrix(far); // the root's own matrix is not applied
+    auto* a = new PointNode(m_db, root, "a");
+    Matrix34 m = IDENTITY_MATRIX;
+    m.T = Vector3(1.0f, 0.0f, 0.0f);
+    a->SetLocalMatrix(m);
+    auto* b = new PointNode(m_db, a, "b");
+    m.T = Vector3(0.0f, 2.0f, 0.0f);
+    b->SetLocalMatrix(m);
+    b->SetFlags(VX3D_NODE_HIDDEN | VX3D_NODE_NO_DESCENT); // flags do not matter here
+    m_db->SetRoot(root);
+    m_db->CalculateBounds();
+    EXPECT_EQ(m_db->m_bounding_box.m_min, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_db->m_bounding_box.m_max, Vector3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(m_db->m_bounding_centre, Vector3(1.0f, 1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(m_db->m_bounding_radius, 1.0f);
 }

@@ -596,3 +596,16 @@ TEST_F(VXMReader, MeshesScaleAndTakeUvAnimationsFromGlobal)
     EXPECT_FLOAT_EQ(hull->GetUVOffset().y, 0.125f);
     delete db;
 }
+
+TEST_F(VXMReader, EmittersNeedTheirTemplateInGlobal)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr);
+    b.U16(12).Str("jet").Str("root").Identity().Str("no_template").U16(0).U16(0);
+    Reports::Clear();
+    EXPECT_EQ(ReadVxm(b.Bytes()), nullptr);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "Could not find particle emitter definition 'no_template'"), 1);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), "Node 'jet' contains errors."), 1);
+    EXPECT_EQ(Reports::Count(Reports::Warnings(), ".VXM 'memory.vxm' contains errors."), 1);
+    ExpectNothingRegistered();
+}
