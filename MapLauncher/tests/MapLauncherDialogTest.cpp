@@ -57,6 +57,14 @@ TEST_F(LauncherTest, DoubleClickingAnEntryEditsIt)
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx")}));
 }
 
+TEST_F(LauncherTest, EnterOnASelectedEntryEditsIt)
+{
+    WriteGame();
+    MakeMaps({"forest.zmx", "castle.zmx"});
+    EXPECT_EQ(RunLauncher("select castle.zmx\nkey DOWN\nkey RETURN\nwait\nkey ESCAPE\n"), IDCANCEL);
+    EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx")}));
+}
+
 TEST_F(LauncherTest, EditMapWithoutASelectionDoesNothing)
 {
     WriteGame();
@@ -153,15 +161,19 @@ TEST_F(LauncherTest, TheListIsRefreshedAfterEachRun)
 
 TEST_F(LauncherTest, IdleWaysOutOfTheDialog)
 {
+    // Each way is followed by Escape, which would give IDCANCEL had the way not ended the dialog.
     struct Case
     {
         const char* script;
         INT_PTR result;
     };
     const Case cases[] = {
-        {"button Exit\n", IDOK},    {"close\n", IDOK},
-        {"key ESCAPE\n", IDCANCEL}, {"key RETURN\n", IDOK}, // the default button is Exit
-        {"syskey X\n", IDOK},       {"", IDOK},             // the end of the script closes the window
+        {"button Exit\nkey ESCAPE\n", IDOK},
+        {"close\nkey ESCAPE\n", IDOK},
+        {"key ESCAPE\nbutton Exit\n", IDCANCEL},
+        {"key RETURN\nkey ESCAPE\n", IDOK}, // nothing selected: the default button, Exit
+        {"syskey X\nkey ESCAPE\n", IDOK},
+        {"", IDOK}, // the end of the script closes the window
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunLauncher(c.script), c.result) << c.script;

@@ -194,8 +194,8 @@ bool PressKey(Window* dialog, UINT virtualKey, bool shift)
     {
         if (focus && focus->kind == WindowKind::Button)
             return ClickButton(focus);
-        if (focus && focus->kind == WindowKind::ListBox)
-            return focus->selection >= 0 && DoubleClickEntry(focus, focus->selection);
+        if (focus && focus->kind == WindowKind::ListBox && focus->selection >= 0)
+            return DoubleClickEntry(focus, focus->selection);
         LRESULT defId = DefaultProc(dialog, DM_GETDEFID, 0, 0);
         if (HIWORD(defId) == DC_HASDEFID)
             return ClickButton(dialog->FindChild(LOWORD(defId)));

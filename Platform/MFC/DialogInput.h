@@ -30,7 +30,8 @@ char AcceleratorOf(const Window* dialog, const Window* control);
 bool PressAccelerator(Window* dialog, char letter);
 
 // Keys: VK_TAB (shift: backwards), VK_RETURN (the focused button; on a
-// list the selected entry, as a double-click; else the default button),
+// list with a selection the selected entry, as a double-click; else the
+// default button),
 // VK_ESCAPE (the cancel command), VK_UP/VK_DOWN/VK_HOME/VK_END/VK_PRIOR/
 // VK_NEXT (the list selection, or the focus among buttons), VK_LEFT/
 // VK_RIGHT (the focus among buttons), VK_SPACE (the focused button),
