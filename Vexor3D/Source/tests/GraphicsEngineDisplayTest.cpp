@@ -204,3 +204,47 @@ TEST_F(GraphicsEngineDisplayTest, DisplayDeviceLookups)
     EXPECT_TRUE(list.IsEmpty());
 }
 }  // namespace
+
+namespace
+{
+int s_display_changed = 0;
+void OnDisplayChanged(VX3D_GraphicsEngine*)
+{
+    ++s_display_changed;
+}
+
+TEST_F(GraphicsEngineDisplayTest, TextureDetailChangesReachTheDisplayChangedCallback)
+{
+    // A card with only R5G6B5 and A8R8G8B8 textures: detail 3 and 4 choose the same formats.
+    D3D8Config& config = D3D8_GetConfig();
+    const D3DFORMAT refused[] = {D3DFMT_R3G3B2, D3DFMT_X1R5G5B5, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4,
+                                 D3DFMT_A1R5G5B5};
+    for (int i = 0; i < 6; ++i)
+        config.adapters[0].refusedTextureFormats[i] = refused[i];
+    config.adapters[0].refusedTextureFormatCount = 6;
+    ASSERT_EQ(0, engine->Initialise(OnCreated, OnDisplayChanged));
+    primary = engine->GetPrimaryDisplayDevice();
+    ASSERT_NE(primary, nullptr);
+    options.m_display_device[0] = primary;
+    options.m_display_mode[0] = primary->FindMode(800, 600, 16);
+    engine->OnActivate(true, false);
+    s_display_changed = 0;
+    ASSERT_EQ(engine->UpdateDisplay(2), 0);
+    EXPECT_EQ(s_display_changed, 0);  // detail 2 as the engine starts
+
+    struct Step
+    {
+        int detail;
+        int callbacks;  // after this step, in total
+    };
+    // 2 -> 3 moves the first mip level from 1 to 0; 3 -> 4 keeps it at 0 and the
+    // formats do not change; 4 -> 0 moves it to 3.
+    for (Step s : {Step{3, 1}, Step{4, 1}, Step{0, 2}})
+    {
+        options.m_texture_detail = s.detail;
+        ASSERT_EQ(engine->UpdateDisplay(2), 0);
+        EXPECT_EQ(engine->m_texture_detail, s.detail);
+        EXPECT_EQ(s_display_changed, s.callbacks) << s.detail;
+    }
+}
+}  // namespace
