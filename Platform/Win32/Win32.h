@@ -849,6 +849,9 @@ void FillMemory(void* destination, size_t length, BYTE fill);
 // this, which the program defines.
 // ---------------------------------------------------------------------------
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+// The command line main() hands to WinMain: argv[1..] joined by single
+// spaces, an argument holding a space quoted.
+std::string VexorBuildCommandLine(int argc, const char* const* argv);
 
 // ---------------------------------------------------------------------------
 // Stand-in controls for tests and tools

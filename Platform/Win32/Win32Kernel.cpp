@@ -561,3 +561,21 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     UINT buttons = type & 0xF;
     return buttons == MB_YESNO || buttons == 3 ? IDYES : IDOK;
 }
+
+// ---------------------------------------------------------------------------
+// The command line of the program entry
+// ---------------------------------------------------------------------------
+std::string VexorBuildCommandLine(int argc, const char* const* argv)
+{
+    // As the Windows shell passes it: one holding a space keeps it in quotes.
+    std::string commandLine;
+    for (int i = 1; argv && i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        std::string arg = argv[i] ? argv[i] : "";
+        if (arg.find(' ') != std::string::npos || arg.find('\t') != std::string::npos)
+            commandLine += '"' + arg + '"';
+        else
+            commandLine += arg;
+    }
+    return commandLine;
+}

@@ -7,16 +7,6 @@
 
 int main(int argc, char** argv)
 {
-    // Arguments are joined by single spaces; one holding a space is quoted,
-    // as the Windows shell would pass it.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        std::string arg = argv[i] ? argv[i] : "";
-        if (arg.find(' ') != std::string::npos)
-            commandLine += '"' + arg + '"';
-        else
-            commandLine += arg;
-    }
+    std::string commandLine = VexorBuildCommandLine(argc, argv);
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

@@ -120,3 +120,21 @@ TEST(RealClock, RunsForwardAndSwitchingModesNeverGoesBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClockSetting, TheEnvironmentChoosesTheFixedClock)
+{
+    setenv("VEXOR_CLOCK", "fixed:20", 1);
+    VexorClockReset();
+    EXPECT_TRUE(VexorClockIsFixed());
+    EXPECT_DOUBLE_EQ(VexorClockFixedStepMs(), 20.0);
+    EXPECT_EQ(timeGetTime(), 0u); // a reset clock starts at 0
+    setenv("VEXOR_CLOCK", "sometimes", 1);
+    VexorClockReset();
+    EXPECT_FALSE(VexorClockIsFixed()); // anything else is real time
+    unsetenv("VEXOR_CLOCK");
+    VexorClockReset();
+}
+
+} // namespace

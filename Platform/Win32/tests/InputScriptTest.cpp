@@ -257,3 +257,21 @@ TEST_F(Script, TheScriptWaitsForAMainWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Script, ScriptsLoadFromFilesThroughTheMapping)
+{
+    win32test::ScratchFolder scratch;
+    win32test::ScratchFolder::MakeFolder("scripts");
+    win32test::ScratchFolder::WriteFile("scripts/run.txt", "key F1\r\nclose\r\n"); // Windows line ends too
+    std::string error;
+    ASSERT_TRUE(VexorLoadInputScript("SCRIPTS\\Run.TXT", &error)) << error;
+    Pump();
+    EXPECT_EQ(Only(WM_KEYDOWN).size(), 1u);
+    EXPECT_GE(Only(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(VexorLoadInputScript("scripts\\none.txt", &error));
+    EXPECT_NE(error.find("none.txt"), std::string::npos);
+}
+
+} // namespace

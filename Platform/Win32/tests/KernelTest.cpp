@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "Platform/Win32/Win32.h"
 
@@ -144,6 +145,26 @@ TEST(Modules, MonitorFunctionsCanBeLookedUpAtRunTime)
     EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
     EXPECT_EQ(GetProcAddress(user32, "NoSuchFunction"), nullptr);
     EXPECT_EQ(GetModuleHandleA("kernel64.dll"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Entry, CommandLineIsTheArgumentsAfterTheProgramName)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        const char* expected;
+    } cases[] = {
+        {{"vexor3d-test"}, ""},
+        {{"vexor3d-test", "/FULL", "ship.vxm", "/nomrm"}, "/FULL ship.vxm /nomrm"},
+        {{"vexor3d-test", "my model.vxm"}, "\"my model.vxm\""},
+        {{"vexor3d-test", ""}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VexorBuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()), c.expected);
+    EXPECT_EQ(VexorBuildCommandLine(0, nullptr), "");
 }
 
 } // namespace

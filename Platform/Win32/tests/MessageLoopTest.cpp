@@ -279,3 +279,60 @@ TEST_F(Messages, CursorShapeAndCounter)
 }
 
 } // namespace
+
+namespace {
+
+class Waiting : public Messages {};
+
+TEST_F(Waiting, GetMessageWakesForAnotherThreadsPost)
+{
+    // The launcher's worker posts its end message while the dialog waits.
+    HWND w = Make();
+    std::thread worker([w] {
+        Sleep(20);
+        PostMessageA(w, WM_USER + 100, 7, 0);
+    });
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    worker.join();
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 100));
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(msg.hwnd, w);
+}
+
+TEST_F(Waiting, TranslateMessageAddsCharacters)
+{
+    HWND w = Make();
+    MSG key{};
+    key.hwnd = w;
+    key.message = WM_KEYDOWN;
+    key.wParam = 'Q';
+    EXPECT_TRUE(TranslateMessage(&key));
+    key.wParam = VK_F1;
+    EXPECT_TRUE(TranslateMessage(&key)); // a key message, but no character
+    key.message = WM_MOUSEMOVE;
+    EXPECT_FALSE(TranslateMessage(&key));
+    std::vector<MSG> seen = Drain();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>('q'));
+}
+
+TEST_F(Waiting, FilteredPeekLeavesOtherMessagesQueued)
+{
+    HWND a = Make("a");
+    HWND b = Make("b");
+    PostMessageA(a, WM_USER + 1, 0, 0);
+    PostMessageA(b, WM_USER + 2, 0, 0);
+    PostMessageA(a, WM_USER + 3, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 3));
+    std::vector<MSG> rest = Drain();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].message, static_cast<UINT>(WM_USER + 1));
+}
+
+} // namespace
