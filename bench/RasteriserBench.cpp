@@ -4,6 +4,7 @@
 // and 32-bit targets.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -208,10 +209,20 @@ void BM_MixedFrame(benchmark::State& state)
     if (!scene.Ok()) return state.SkipWithError("no device");
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> px(0.0f, (float)W), py(0.0f, (float)H), z(0.1f, 0.9f);
+    // Mid-size triangles in 48-pixel boxes; their covered area is counted once here.
     std::vector<Vertex> tris(600 * 3);
-    for (size_t i = 0; i < tris.size(); ++i)
-        tris[i] = {px(rng), py(rng) * 0.3f + (float)(i / 3 % 3) * 200.0f, z(rng), 1.0f, 0xC0FFFFFFu,
-                   (float)(i % 3) * 0.5f, (float)(i % 2)};
+    std::uniform_real_distribution<float> offset(0.0f, 48.0f);
+    double meshPixels = 0;
+    for (size_t t = 0; t < 600; ++t) {
+        const float bx = px(rng) * 0.94f, by = py(rng) * 0.9f;
+        for (size_t k = 0; k < 3; ++k)
+            tris[t * 3 + k] = {bx + offset(rng), by + offset(rng), z(rng), 1.0f, 0xC0FFFFFFu, (float)k * 0.5f,
+                               (float)(k % 2)};
+        const Vertex& a = tris[t * 3];
+        const Vertex& b = tris[t * 3 + 1];
+        const Vertex& c = tris[t * 3 + 2];
+        meshPixels += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
+    }
     double pixels = 0, triangles = 0;
     for (auto _ : state) {
         IDirect3DDevice8* d = scene.Device();
@@ -236,7 +247,7 @@ void BM_MixedFrame(benchmark::State& state)
             d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof(Vertex));
         }
         d->EndScene();
-        pixels += (double)W * H;
+        pixels += (double)W * H + meshPixels + 20 * 900;
         triangles += 2 + 600 + 40;
     }
     Report(state, pixels, triangles);

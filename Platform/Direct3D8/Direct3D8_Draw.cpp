@@ -167,6 +167,7 @@ bool Device::BuildDrawState(DrawState& st)
     st.stageCount = 0;
     st.needCoords[0] = st.needCoords[1] = false;
     bool readsSpecular = false;
+    bool readsFactor = false;
     for (int s = 0; s < RASTER_STAGES; ++s) {
         const DWORD* ts = m_stage_states[s];
         if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
@@ -187,6 +188,10 @@ bool Device::BuildDrawState(DrawState& st)
         stage.usesTexture = StageReads(stage, D3DTA_TEXTURE) || stage.colorOp == D3DTOP_BLENDTEXTUREALPHA ||
                             stage.alphaOp == D3DTOP_BLENDTEXTUREALPHA;
         readsSpecular = readsSpecular || StageReads(stage, D3DTA_SPECULAR);
+        // Any argument naming the factor, read or not, gets it filled in.
+        readsFactor = readsFactor || Selects(stage.colorArg1, D3DTA_TFACTOR) || Selects(stage.colorArg2, D3DTA_TFACTOR) ||
+                      Selects(stage.alphaArg1, D3DTA_TFACTOR) || Selects(stage.alphaArg2, D3DTA_TFACTOR) ||
+                      stage.colorOp == D3DTOP_BLENDFACTORALPHA || stage.alphaOp == D3DTOP_BLENDFACTORALPHA;
         stage.hasTexture = false;
         stage.levelCount = 0;
         Texture* texture = AsTexture(m_textures[s]);
@@ -223,6 +228,7 @@ bool Device::BuildDrawState(DrawState& st)
     st.colorWriteMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
     st.needDiffuse = true;
     st.needSpecular = st.specular || readsSpecular;
+    st.needFactor = readsFactor;
     return true;
 }
 

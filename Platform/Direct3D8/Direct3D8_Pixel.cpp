@@ -394,11 +394,13 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
     };
 
     for (int k = 0; k < 4; ++k) {
-        if (st.needDiffuse)
+        if (p.constantDiffuse)
+            Fill(ctx.diffuse.c[k], p.base[ATTR_R + k], n);
+        else if (st.needDiffuse)
             evalPerspective(ATTR_R + k, ctx.diffuse.c[k]);
         else
             Fill(ctx.diffuse.c[k], 1.0f, n);
-        Fill(ctx.tfactor.c[k], st.tfactor[k], n);
+        if (st.needFactor) Fill(ctx.tfactor.c[k], st.tfactor[k], n);
     }
     for (int k = 0; k < 3; ++k) {
         if (st.needSpecular)

@@ -100,9 +100,18 @@ void SetupPlanes(const DrawState& state, AttributePlanes& p, const RasterVertex&
     // Flat shading takes every colour from the first vertex.
     const RasterVertex& c1 = state.flatShade ? v0 : v1;
     const RasterVertex& c2 = state.flatShade ? v0 : v2;
-    if (state.needDiffuse)
+    p.constantDiffuse = state.flatShade || (v0.c[0] == v1.c[0] && v0.c[1] == v1.c[1] && v0.c[2] == v1.c[2] &&
+                                            v0.c[3] == v1.c[3] && v0.c[0] == v2.c[0] && v0.c[1] == v2.c[1] &&
+                                            v0.c[2] == v2.c[2] && v0.c[3] == v2.c[3]);
+    if (p.constantDiffuse) {
+        for (int k = 0; k < 4; ++k) {
+            p.base[ATTR_R + k] = v0.c[k];
+            p.dx[ATTR_R + k] = p.dy[ATTR_R + k] = 0.0f;
+        }
+    } else if (state.needDiffuse) {
         for (int k = 0; k < 4; ++k)
             SetupPlane(p, ATTR_R + k, v0.c[k] * w0, c1.c[k] * w1, c2.c[k] * w2, e1x, e1y, e2x, e2y, inv);
+    }
     if (state.needSpecular)
         for (int k = 0; k < 3; ++k)
             SetupPlane(p, ATTR_SR + k, v0.s[k] * w0, c1.s[k] * w1, c2.s[k] * w2, e1x, e1y, e2x, e2y, inv);
@@ -187,6 +196,7 @@ void PixelPlanes(const DrawState& state, AttributePlanes& p, const RasterVertex&
     p.originX = 0.0f;
     p.originY = 0.0f;
     p.perspective = false;
+    p.constantDiffuse = true; // planes without gradients: every value is constant
     for (int k = 0; k < ATTR_COUNT; ++k) {
         p.dx[k] = 0.0f;
         p.dy[k] = 0.0f;

@@ -79,6 +79,7 @@ struct DrawState {
     DWORD colorWriteMask; // D3DCOLORWRITEENABLE bits
     // What the pipeline needs from the vertices
     bool needDiffuse, needSpecular, needCoords[2];
+    bool needFactor; // a stage reads D3DTA_TFACTOR or blends by its alpha
 };
 
 // Attribute planes of one triangle (or one line pixel): value at (x, y) is
@@ -90,6 +91,7 @@ enum Attribute { ATTR_RHW, ATTR_Z, ATTR_R, ATTR_G, ATTR_B, ATTR_A, ATTR_SR, ATTR
 struct AttributePlanes {
     float originX, originY;
     bool perspective;
+    bool constantDiffuse; // every vertex has the same diffuse colour: base[ATTR_R..A] hold it
     float base[ATTR_COUNT];
     float dx[ATTR_COUNT];
     float dy[ATTR_COUNT];

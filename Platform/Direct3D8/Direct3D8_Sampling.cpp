@@ -32,7 +32,8 @@ inline int Address(int i, int n)
     } else if constexpr (MODE == D3DTADDRESS_MIRRORONCE) {
         const int j = i < 0 ? -i - 1 : i;
         return j >= n ? n - 1 : j;
-    } else { // WRAP
+    } else { // WRAP; power-of-two sizes (the usual case) need no division
+        if ((n & (n - 1)) == 0) return i & (n - 1);
         int m = i % n;
         return m < 0 ? m + n : m;
     }
@@ -70,11 +71,17 @@ void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u,
             const float iu = std::floor(fu), iv = std::floor(fv);
             const float du = fu - iu, dv = fv - iv;
             const int x0 = (int)iu, y0 = (int)iv;
+            // Each address is worked out once for the four texels.
+            const int ax0 = Address<MU>(x0, level.width), ax1 = Address<MU>(x0 + 1, level.width);
+            const int ay0 = Address<MV>(y0, level.height), ay1 = Address<MV>(y0 + 1, level.height);
+            auto texel = [&](int ax, int ay) {
+                return (ax < 0 || ay < 0) ? border : level.texels[(size_t)ay * level.width + ax];
+            };
             float c00[4], c10[4], c01[4], c11[4];
-            Channels(Fetch<MU, MV>(level, x0, y0, border), c00);
-            Channels(Fetch<MU, MV>(level, x0 + 1, y0, border), c10);
-            Channels(Fetch<MU, MV>(level, x0, y0 + 1, border), c01);
-            Channels(Fetch<MU, MV>(level, x0 + 1, y0 + 1, border), c11);
+            Channels(texel(ax0, ay0), c00);
+            Channels(texel(ax1, ay0), c10);
+            Channels(texel(ax0, ay1), c01);
+            Channels(texel(ax1, ay1), c11);
             for (int k = 0; k < 4; ++k) {
                 const float top = c00[k] + (c10[k] - c00[k]) * du;
                 const float bottom = c01[k] + (c11[k] - c01[k]) * du;
