@@ -58,4 +58,5 @@ private:
     uint32_t m_batch_start_index;                // ring offset of the batch's first index
     uint32_t m_batch_written;                    // vertices written into the last batch
     IDirect3DVertexBuffer8* m_current_vertex_buffer;
+    IDirect3DDevice8* m_pCreatedOn;              // native device of the buffers; not owned, only compared
 };

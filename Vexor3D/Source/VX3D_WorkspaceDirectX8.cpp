@@ -37,7 +37,7 @@ VX3D_WorkspaceDirectX8* VX3D_WorkspaceDirectX8::Create(uint32_t alwaysFlush)
 VX3D_WorkspaceDirectX8::VX3D_WorkspaceDirectX8(uint32_t alwaysFlush)
     : VX3D_Workspace(alwaysFlush), m_vertex_format(0), m_vertex_stride(0), m_pSpecularBuffer(nullptr),
       m_specular_ring(0), m_pPlainBuffer(nullptr), m_plain_ring(0), m_index_buffer_d3d(nullptr), m_index_ring(0),
-      m_batch_base_vertex(0), m_batch_start_index(0), m_batch_written(0), m_current_vertex_buffer(nullptr)
+      m_batch_base_vertex(0), m_batch_start_index(0), m_batch_written(0), m_current_vertex_buffer(nullptr), m_pCreatedOn(nullptr)
 {
 }
 
@@ -164,6 +164,16 @@ void VX3D_WorkspaceDirectX8::ResetRings()
 
 void VX3D_WorkspaceDirectX8::ReleaseBuffers()
 {
+    // The native device keeps the buffers of the last draw bound (and so
+    // alive): unbind them first, on the device they were made on.
+    if (m_pPlainBuffer || m_pSpecularBuffer || m_index_buffer_d3d) {
+        IDirect3DDevice8* d3d = GetNativeDevice();
+        if (d3d && d3d == m_pCreatedOn) {
+            d3d->SetStreamSource(0, nullptr, 0);
+            d3d->SetIndices(nullptr, 0);
+        }
+    }
+    m_pCreatedOn = nullptr;
     ReleaseInterface(m_pPlainBuffer);
     ReleaseInterface(m_pSpecularBuffer);
     ReleaseInterface(m_index_buffer_d3d);
@@ -178,6 +188,7 @@ void VX3D_WorkspaceDirectX8::CreateBuffers()
     // A buffer left from an earlier, partly failed creation is released rather
     // than lost, so that all three match the current capacity.
     ReleaseBuffers();
+    m_pCreatedOn = d3d;
     HRESULT hr = d3d->CreateVertexBuffer(m_index_capacity * 28, kUsage, kPlainFormat, D3DPOOL_DEFAULT, &m_pPlainBuffer);
     if (FAILED(hr)) {
         ReportD3DError("CreateVertexBuffer NoSpecular", hr, kFile, 605);
