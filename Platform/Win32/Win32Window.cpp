@@ -64,6 +64,7 @@ struct Window {
     bool acceptFiles = false;
     bool destroying = false;
     uintptr_t native = 0; // X11 window, 0 headless or for child windows
+    bool fullscreen = false; // as last told to the X11 back end
     std::vector<uint32_t> frame;
     int frameWidth = 0;
     int frameHeight = 0;
@@ -295,9 +296,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
               className, exStyle};
         if (IsTopLevel(*w) && UseX11()) {
             RECT client = ClientRectOnScreen(*w);
+            w->fullscreen = IsFullScreen(*w);
             w->native = vexor_x11::CreateWindow(w->title.c_str(), client.left, client.top, client.right - client.left,
                                                 client.bottom - client.top, (style & WS_CAPTION) != WS_CAPTION,
-                                                IsFullScreen(*w));
+                                                w->fullscreen);
         }
         s.windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     }
@@ -529,7 +531,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         native = w->native;
         proc = w->proc;
         client = ClientRectOnScreen(*w);
-        if (native) fullscreen = IsFullScreen(*w);
+        if (native) fullscreen = w->fullscreen = IsFullScreen(*w);
     }
     if (native)
         vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top,
@@ -1309,10 +1311,23 @@ bool VexorPresentFrame(HWND hwnd, const uint32_t* xrgb8888, int width, int heigh
     State& s = S();
     bool isMain = false;
     uintptr_t native = 0;
+    bool placeAgain = false;
+    bool nowFullscreen = false;
+    RECT client{};
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
         if (!w) return false;
+        // A display-mode change may have made the window cover its monitor
+        // (or no longer): the X window follows.
+        if (w->native) {
+            bool fullscreen = IsFullScreen(*w);
+            if (fullscreen != w->fullscreen) {
+                w->fullscreen = nowFullscreen = fullscreen;
+                placeAgain = true;
+                client = ClientRectOnScreen(*w);
+            }
+        }
         // Reuses the buffer: no allocation once the size is steady.
         w->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
@@ -1326,6 +1341,9 @@ bool VexorPresentFrame(HWND hwnd, const uint32_t* xrgb8888, int width, int heigh
         isMain = hwnd == s.mainWindow;
         if (isMain) ++s.mainFrames;
     }
+    if (placeAgain)
+        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top,
+                              nowFullscreen);
     if (native) vexor_x11::PutFrame(native, xrgb8888, width, height, pitchInPixels);
     if (isMain) {
         VexorClockOnMainFramePresented();

@@ -2,8 +2,8 @@
 //
 //   X11WindowProbe show | fullscreen
 //     opens a stand-in window on the X11 back end (an overlapped window of
-//     64 x 48 client pixels, or a popup covering the emulated primary
-//     monitor), presents a 64 x 48 frame of four coloured quarters, prints
+//     64 x 48 client pixels, or an 800 x 600 popup that covers the emulated
+//     primary monitor once its mode becomes 800 x 600), presents a 64 x 48 frame of four coloured quarters, prints
 //     "window <X id>" and keeps the window up until a line (or the end of
 //     input) arrives on standard input.
 //   X11WindowProbe input
@@ -66,13 +66,14 @@ int Show(bool fullscreen)
     DWORD style = WS_OVERLAPPEDWINDOW;
     int x = 40, y = 30;
     if (fullscreen) {
-        // As a full-screen device places its window: a popup over the monitor.
+        // As a full-screen device does it: a popup of the mode's size at the
+        // monitor's origin, then the display switches to that mode.
         VexorAdapter primary;
         if (!VexorMachineGetAdapter(0, &primary)) return 2;
-        r = primary.monitorRect;
+        r = {0, 0, 800, 600};
         style = WS_POPUP;
-        x = r.left;
-        y = r.top;
+        x = primary.monitorRect.left;
+        y = primary.monitorRect.top;
     } else {
         AdjustWindowRect(&r, style, FALSE);
     }
@@ -81,6 +82,7 @@ int Show(bool fullscreen)
     if (!hwnd) return 3;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
+    if (fullscreen && !VexorMachineSetCurrentMode(0, VexorDisplayMode{800, 600, 16, 60})) return 2;
     std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) frame[static_cast<size_t>(y) * kWidth + x] = QuarterColour(x, y);
