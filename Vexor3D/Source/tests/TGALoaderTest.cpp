@@ -314,7 +314,8 @@ TEST_F(TGALoaderTest, SeedCorpusFilesReadBack)
             pixels[i] = static_cast<uint32_t>(0x40302010u * (i + 1));
         std::vector<uint8_t> bytes = MakeTga(seed.spec, pixels);
         if (!seed.complete)
-            bytes.resize(bytes.size() - 7);
+            for (int i = 0; i < 7; ++i)
+                bytes.pop_back();
         ASSERT_TRUE(sceneb::WriteFile(out / ("seed" + std::to_string(index++) + ".tga"), bytes));
         VX3D_TGAInfo info;
         ASSERT_EQ(VX3D_ParseTGAHeader(bytes.data(), bytes.size(), &info), 0);

@@ -297,7 +297,8 @@ TEST_F(TextureTest, LevelFilesThatChangedOrAreShortAreNotReadPastTheirData)
 
     // A level file cut short inside its pixels.
     std::vector<uint8_t> file = sceneb::MakeSolidTga(8, 8, 32, 0xFFFFFFFF);
-    file.resize(file.size() - 5);
+    for (int i = 0; i < 5; ++i)
+        file.pop_back();
     ASSERT_TRUE(sceneb::WriteFile(m_folder->Path() / "textures" / "rgb" / "cut.tga", file));
     Reports::Clear();
     VX3D_Texture* cut = VX3D_Texture::FindOrCreate(m_db, "cut", 0);
