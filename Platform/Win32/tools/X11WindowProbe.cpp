@@ -10,6 +10,9 @@
 //     opens a window, sends it X key, pointer and close events through a
 //     second connection to the server, and prints the Win32 messages they
 //     became, one a line, until the window is closed.
+//   X11WindowProbe dialog
+//     opens the viewer's object dialog without a scripted answer and prints
+//     "chosen=<name>" or "cancelled".
 //   X11WindowProbe pixel FILE.xwd X Y
 //     reads a window dump written by xwd and prints "name=<window name>" and
 //     "pixel=RRGGBB" for the client pixel (X, Y).
@@ -204,6 +207,26 @@ int Input()
 #endif
 }
 
+int Dialog()
+{
+    static char name[260] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.lpstrFilter = "Vexor3D Databases (*.VXM)\0*.vxm\0All Files (*.*)\0*.*\0";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.nMaxFileTitle = 512;
+    ofn.lpstrInitialDir = "vxm";
+    ofn.lpstrTitle = "Load Vexor3D Object";
+    ofn.lpstrDefExt = "vxm";
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (GetOpenFileNameA(&ofn))
+        std::printf("chosen=%s\n", name);
+    else
+        std::printf("cancelled\n");
+    return 0;
+}
+
 uint32_t BigEndian32(const std::vector<unsigned char>& data, size_t at)
 {
     return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) |
@@ -264,7 +287,8 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show(false);
     if (argc == 2 && std::strcmp(argv[1], "fullscreen") == 0) return Show(true);
     if (argc == 2 && std::strcmp(argv[1], "input") == 0) return Input();
+    if (argc == 2 && std::strcmp(argv[1], "dialog") == 0) return Dialog();
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: %s show | fullscreen | input | pixel FILE.xwd X Y\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show | fullscreen | input | dialog | pixel FILE.xwd X Y\n", argv[0]);
     return 1;
 }

@@ -97,5 +97,37 @@ else
   echo "input: messages as expected"
 fi
 
+# File dialogs without a scripted answer: zenity when installed (a stand-in
+# zenity records its arguments here), else a prompt on the terminal.
+mkdir -p "$work/bin" "$work/run/vxm"
+cat >"$work/bin/zenity" <<'END'
+#!/bin/sh
+printf '%s\n' "$@" >"$ZENITY_LOG"
+echo "$ZENITY_ANSWER"
+END
+chmod +x "$work/bin/zenity"
+got=$(cd "$work/run" && PATH="$work/bin:$PATH" ZENITY_LOG="$work/zenity.txt" ZENITY_ANSWER="$work/run/vxm/ship" \
+  VEXOR_WINDOW=x11 "$probe" dialog </dev/null 2>&1)
+if [ "$got" != "chosen=$work/run/vxm/ship.vxm" ] || ! grep -qx -- '--title=Load Vexor3D Object' "$work/zenity.txt" ||
+  ! grep -qx -- '--file-filter=Vexor3D Databases (\*.VXM) | \*.vxm' "$work/zenity.txt"; then
+  echo "dialog through zenity: got \"$got\""
+  cat "$work/zenity.txt" 2>/dev/null || true
+  failures=$((failures + 1))
+else
+  echo "dialog through zenity: $got"
+fi
+got=$(cd "$work/run" && PATH=/nonexistent VEXOR_WINDOW=x11 "$probe" dialog <<<"typed" 2>/dev/null)
+if [ "$got" != "chosen=typed.vxm" ]; then
+  echo "dialog on the terminal: got \"$got\""
+  failures=$((failures + 1))
+else
+  echo "dialog on the terminal: $got"
+fi
+got=$(cd "$work/run" && PATH=/nonexistent VEXOR_WINDOW=x11 "$probe" dialog </dev/null 2>/dev/null)
+if [ "$got" != "cancelled" ]; then
+  echo "dialog with nothing typed: got \"$got\""
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "X11 window pixels and input as expected"
+echo "X11 window pixels, input and dialogs as expected"
