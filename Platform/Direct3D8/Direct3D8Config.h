@@ -93,9 +93,11 @@ struct D3D8Config {
 
 // The live configuration; edit it in place.
 D3D8Config& D3D8_GetConfig();
-// Defaults: a card named "Vexor Software Rasteriser", vendor 0x1AF4 device 0x0001,
-// no hardware transform and lighting, vertex shader version 0, two texture stages,
-// every format the rasteriser draws accepted, 64 MiB of texture memory.
+// Defaults: the description of the emulated machine's adapter (an empty
+// description here means that one), driver "vexord3d8.dll", vendor 0x1AF4
+// device 0x0001, no hardware transform and lighting, vertex shader version 0,
+// two texture stages, every format the rasteriser draws accepted, windowed
+// rendering, 64 MiB of texture memory, vertex shaders refused.
 void D3D8_ResetConfig();
 
 // Lost-device injection, for every device of the process. Setting Lost or

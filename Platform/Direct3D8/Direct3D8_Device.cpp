@@ -27,20 +27,27 @@ Device::Device(Object* object, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
     SetDefaultStates();
 }
 
-Device::~Device()
+Device::~Device() { AddLiveObject(-1); }
+
+void Device::End()
 {
-    UnbindAll();
-    ReleaseSwapChain();
-    if (m_fullscreen_mode_set && m_have_saved_mode) {
-        VexorDisplayMode mode;
-        mode.width = m_saved_mode[0];
-        mode.height = m_saved_mode[1];
-        mode.bits = m_saved_mode[2];
-        mode.refresh = m_saved_mode[3];
-        VexorMachineSetCurrentMode((int)m_adapter, mode);
+    {
+        Guard lock(m_mutex);
+        UnbindAll();
+        m_shaders.clear();
+        ReleaseSwapChain();
+        if (m_fullscreen_mode_set && m_have_saved_mode) {
+            VexorDisplayMode mode;
+            mode.width = m_saved_mode[0];
+            mode.height = m_saved_mode[1];
+            mode.bits = m_saved_mode[2];
+            mode.refresh = m_saved_mode[3];
+            VexorMachineSetCurrentMode((int)m_adapter, mode);
+            m_fullscreen_mode_set = false;
+        }
     }
-    m_object->Release();
-    AddLiveObject(-1);
+    if (m_object) m_object->Release();
+    m_object = nullptr;
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** ppvObj)
@@ -60,7 +67,13 @@ ULONG Device::AddRef() { return m_ref.Increment(); }
 ULONG Device::Release()
 {
     ULONG n = m_ref.Decrement();
-    if (n == 0) delete this;
+    if (n == 0) {
+        // Unbinding may free the last resources; hold the memory until End is done.
+        ++m_resources;
+        End();
+        m_ended = true;
+        if (--m_resources == 0) delete this;
+    }
     return n;
 }
 
@@ -68,6 +81,7 @@ bool Device::IsLost() const { return D3D8_GetLostState() != D3D8LostState::Ok; }
 
 void Device::ResourceCreated(D3DPOOL pool)
 {
+    ++m_resources;
     if (pool == D3DPOOL_DEFAULT) {
         Guard lock(m_mutex);
         ++m_default_pool_resources;
@@ -80,6 +94,7 @@ void Device::ResourceDestroyed(D3DPOOL pool)
         Guard lock(m_mutex);
         --m_default_pool_resources;
     }
+    if (--m_resources == 0 && m_ended) delete this;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,14 @@
 // the engine sees only Direct3D8.h.
 //
 // Ownership: the application owns what it creates through its references.
-// The device holds a reference on its Direct3D object; every resource holds
-// one on its device; a texture level or an implicit device surface counts its
-// references on its owner, as the platform does. The device keeps references
-// on what is bound to it (textures, stream source, indices).
+// The device holds a reference on its Direct3D object and keeps references on
+// what is bound to it (textures, stream source, indices, render targets). A
+// texture level or an implicit device surface counts its references on its
+// owner, as the platform does. Resources keep their device's memory alive
+// with an internal count that is not the device's reference count, so that a
+// resource still bound when the application lets go of everything is no
+// cycle: the device's last Release unbinds all and ends the device; its
+// memory goes with its last resource.
 #pragma once
 
 #include <atomic>
@@ -317,7 +321,8 @@ public:
                                    UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                    const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
 
-    // Bookkeeping used by the resources.
+    // Bookkeeping used by the resources: counts default-pool resources and the
+    // internal references that keep the device's memory alive.
     void ResourceCreated(D3DPOOL pool);
     void ResourceDestroyed(D3DPOOL pool);
     UINT Adapter() const { return m_adapter; }
@@ -328,6 +333,8 @@ private:
     ~Device() override;
 
     bool IsLost() const;
+    // The application let go: unbind everything, drop the swap chain, give the desktop back.
+    void End();
     void ReleaseSwapChain();
     HRESULT CreateSwapChain(const D3DPRESENT_PARAMETERS& params);
     void SetDefaultStates();
@@ -352,6 +359,8 @@ private:
     bool m_have_saved_mode = false;
     int m_saved_mode[4] = {0, 0, 0, 0}; // desktop mode before a full-screen device: width, height, bits, refresh
     RefCount m_ref;
+    std::atomic<int> m_resources{0}; // live resources; the memory stays while any exists
+    std::atomic<bool> m_ended{false};
     std::recursive_mutex m_mutex;
 
     Surface* m_back_buffer = nullptr;  // owned

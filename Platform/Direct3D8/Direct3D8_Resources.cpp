@@ -29,7 +29,6 @@ Surface::Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT h
     if (m_bpp > 0 && width > 0 && height > 0) m_bytes.assign((size_t)m_pitch * height, 0);
     AddLiveObject(1);
     if (!m_owner) {
-        m_device->AddRef();
         m_device->ResourceCreated(m_pool);
     }
 }
@@ -39,7 +38,6 @@ Surface::~Surface()
     AddLiveObject(-1);
     if (!m_owner) {
         m_device->ResourceDestroyed(m_pool);
-        m_device->Release();
     }
 }
 
@@ -166,7 +164,6 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         UINT w = std::max<UINT>(1, width >> i), h = std::max<UINT>(1, height >> i);
         m_levels.push_back(new Surface(device, Surface::Kind::Level, format, w, h, pool, usage, this));
     }
-    device->AddRef();
     device->ResourceCreated(pool);
     AddLiveObject(1);
 }
@@ -177,7 +174,6 @@ Texture::~Texture()
         s->DestroyOwned();
     AddLiveObject(-1);
     m_device->ResourceDestroyed(m_pool);
-    m_device->Release();
 }
 
 HRESULT Texture::QueryInterface(REFIID riid, void** ppvObj)
@@ -266,7 +262,6 @@ Buffer<I, D>::Buffer(Device* device, UINT length, DWORD usage, DWORD fvfOrFormat
     : m_device(device), m_usage(usage), m_fvf_or_format(fvfOrFormat), m_pool(pool), m_type(type),
       m_bytes(length, 0)
 {
-    device->AddRef();
     device->ResourceCreated(pool);
     AddLiveObject(1);
 }
@@ -276,7 +271,6 @@ Buffer<I, D>::~Buffer()
 {
     AddLiveObject(-1);
     m_device->ResourceDestroyed(m_pool);
-    m_device->Release();
 }
 
 template <class I, class D>

@@ -439,3 +439,43 @@ TEST_F(DeviceLifecycle, InjectedFailuresReachTheCallerAndAreCounted)
 
 } // namespace
 } // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST_F(DeviceLifecycle, ReleasingTheDeviceWithResourcesStillBoundEndsEverything)
+{
+    // The engine lets go of its textures and buffers while they are still bound.
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexBuffer(64, 0, TL_FVF, D3DPOOL_DEFAULT, &vb), D3D_OK);
+    m_device->SetTexture(0, texture);
+    m_device->SetStreamSource(0, vb, 28);
+    EXPECT_EQ(texture->Release(), 1u);
+    EXPECT_EQ(vb->Release(), 1u);
+    EXPECT_EQ(m_device->Release(), 0u);
+    m_device = nullptr;
+    EXPECT_EQ(m_d3d->Release(), 0u);
+    m_d3d = nullptr;
+    EXPECT_EQ(D3D8_GetLiveObjectCount(), 0);
+}
+
+TEST_F(DeviceLifecycle, AResourceOutlivingItsDeviceIsStillSafeToRelease)
+{
+    IDirect3DSurface8* image = nullptr;
+    ASSERT_EQ(m_device->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &image), D3D_OK);
+    EXPECT_EQ(m_device->Release(), 0u);
+    m_device = nullptr;
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(image->LockRect(&lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(image->UnlockRect(), D3D_OK);
+    EXPECT_GT(D3D8_GetLiveObjectCount(), 0);
+    EXPECT_EQ(image->Release(), 0u);
+    EXPECT_EQ(m_d3d->Release(), 0u);
+    m_d3d = nullptr;
+    EXPECT_EQ(D3D8_GetLiveObjectCount(), 0);
+}
+
+} // namespace
+} // namespace d3d8test
