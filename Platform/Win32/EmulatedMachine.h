@@ -15,7 +15,8 @@
 
 #include "Platform/Win32/Win32Types.h"
 
-struct VexorDisplayMode {
+struct VexorDisplayMode
+{
     int width = 0;
     int height = 0;
     int bits = 0;    // bits per pixel: 16 or 32
@@ -27,7 +28,8 @@ inline bool operator==(const VexorDisplayMode& a, const VexorDisplayMode& b)
     return a.width == b.width && a.height == b.height && a.bits == b.bits && a.refresh == b.refresh;
 }
 
-struct VexorAdapter {
+struct VexorAdapter
+{
     std::string deviceName;  // "\\.\DISPLAY1"
     std::string description; // "Vexor Emulated Display Adapter"
     RECT monitorRect{};      // desktop coordinates; follows the current mode's size

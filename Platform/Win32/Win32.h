@@ -104,7 +104,8 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 // Critical sections.
-typedef struct _CRITICAL_SECTION {
+typedef struct _CRITICAL_SECTION
+{
     void* impl;
 } CRITICAL_SECTION, *LPCRITICAL_SECTION;
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
@@ -160,7 +161,8 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED; // never used: synchronous
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+               LPOVERLAPPED overlapped);
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
 BOOL DeleteFileA(LPCSTR fileName);
@@ -172,7 +174,8 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES attributes);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
-typedef struct _WIN32_FIND_DATAA {
+typedef struct _WIN32_FIND_DATAA
+{
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
     FILETIME ftLastAccessTime;
@@ -237,7 +240,8 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define CS_OWNDC 0x0020u
 #define CS_CLASSDC 0x0040u
 
-typedef struct tagWNDCLASSA {
+typedef struct tagWNDCLASSA
+{
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
@@ -270,7 +274,7 @@ typedef WNDCLASSA WNDCLASS;
 #define WS_MINIMIZEBOX 0x00020000u
 #define WS_MAXIMIZEBOX 0x00010000u
 #define WS_TABSTOP 0x00010000u
-#define WS_OVERLAPPEDWINDOW \
+#define WS_OVERLAPPEDWINDOW                                                                                  \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 #define WS_EX_TOPMOST 0x00000008u
@@ -288,7 +292,8 @@ typedef WNDCLASSA WNDCLASS;
 #define HWND_NOTOPMOST ((HWND)-2)
 
 // Window creation data handed to WM_NCCREATE / WM_CREATE in lParam.
-typedef struct tagCREATESTRUCTA {
+typedef struct tagCREATESTRUCTA
+{
     LPVOID lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;
@@ -308,10 +313,11 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
+    return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance,
+                           param);
 }
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
@@ -384,8 +390,14 @@ BOOL ReleaseCapture();
 #define DWL_MSGRESULT 0
 LONG_PTR GetWindowLongA(HWND hwnd, int index);
 LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value);
-inline LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) { return GetWindowLongA(hwnd, index); }
-inline LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) { return SetWindowLongA(hwnd, index, value); }
+inline LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
+{
+    return GetWindowLongA(hwnd, index);
+}
+inline LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
+{
+    return SetWindowLongA(hwnd, index, value);
+}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -474,7 +486,8 @@ inline LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) { return
 #define VEXOR_KEY_PREVIOUS_BIT (1u << 30)
 #define VEXOR_KEY_RELEASED_BIT (1u << 31)
 
-typedef struct tagMSG {
+typedef struct tagMSG
+{
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -633,7 +646,8 @@ HGDIOBJ GetStockObject(int object);
 BOOL DeleteObject(HGDIOBJ object);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
-typedef struct tagPAINTSTRUCT {
+typedef struct tagPAINTSTRUCT
+{
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
@@ -692,7 +706,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 #define DM_DISPLAYFREQUENCY 0x00400000u
 #define DM_POSITION 0x00000020u
 
-typedef struct _devicemodeA {
+typedef struct _devicemodeA
+{
     BYTE dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
     WORD dmDriverVersion;
@@ -750,7 +765,8 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, LPDEVMODEA devMode, HWND hwnd, 
 #define MONITOR_DEFAULTTONEAREST 0x00000002u
 #define MONITORINFOF_PRIMARY 0x00000001u
 
-typedef struct tagMONITORINFO {
+typedef struct tagMONITORINFO
+{
     DWORD cbSize;
     RECT rcMonitor;
     RECT rcWork;
@@ -758,7 +774,8 @@ typedef struct tagMONITORINFO {
 } MONITORINFO, *LPMONITORINFO;
 static_assert(sizeof(MONITORINFO) == 40, "MONITORINFO is 40 bytes");
 
-typedef struct tagMONITORINFOEXA {
+typedef struct tagMONITORINFOEXA
+{
     DWORD cbSize;
     RECT rcMonitor;
     RECT rcWork;
@@ -799,7 +816,8 @@ void DragFinish(HDROP drop);
 #define OFN_EXPLORER 0x00080000u
 
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef struct tagOFNA {
+typedef struct tagOFNA
+{
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;

@@ -9,10 +9,12 @@
 
 #include "Platform/Win32/Win32.h"
 
-namespace {
+namespace
+{
 
 // Reading = base + (fixed ? frames' time : host time since realStart).
-struct ProcessClock {
+struct ProcessClock
+{
     std::mutex lock;
     bool initialised = false;
     bool fixed = false;
@@ -28,21 +30,28 @@ ProcessClock& Clock()
     return clock;
 }
 
-uint64_t MsToNs(double ms) { return ms <= 0.0 ? 0 : static_cast<uint64_t>(ms * 1.0e6 + 0.5); }
+uint64_t MsToNs(double ms)
+{
+    return ms <= 0.0 ? 0 : static_cast<uint64_t>(ms * 1.0e6 + 0.5);
+}
 
 void InitialiseLocked(ProcessClock& c)
 {
-    if (c.initialised) return;
+    if (c.initialised)
+        return;
     c.initialised = true;
     c.baseNs = 0;
     c.fixedNs = 0;
     c.realStart = std::chrono::steady_clock::now();
     double step = 0.0;
     const char* setting = std::getenv("VEXOR_CLOCK");
-    if (setting && VexorParseClockSetting(setting, &step)) {
+    if (setting && VexorParseClockSetting(setting, &step))
+    {
         c.fixed = true;
         c.stepMs = step;
-    } else {
+    }
+    else
+    {
         c.fixed = false;
         c.stepMs = 0.0;
     }
@@ -51,9 +60,11 @@ void InitialiseLocked(ProcessClock& c)
 uint64_t NowLocked(ProcessClock& c)
 {
     InitialiseLocked(c);
-    if (c.fixed) return c.baseNs + c.fixedNs;
+    if (c.fixed)
+        return c.baseNs + c.fixedNs;
     auto elapsed = std::chrono::steady_clock::now() - c.realStart;
-    return c.baseNs + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    return c.baseNs +
+           static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
 // Starts a new mode at the current reading so the clock never runs backwards.
@@ -68,11 +79,13 @@ void RebaseLocked(ProcessClock& c)
 
 bool VexorParseClockSetting(const char* text, double* msPerFrame)
 {
-    if (!text || std::strncmp(text, "fixed:", 6) != 0) return false;
+    if (!text || std::strncmp(text, "fixed:", 6) != 0)
+        return false;
     const char* number = text + 6;
     char* end = nullptr;
     double value = std::strtod(number, &end);
-    if (end == number || *end != '\0' || !(value > 0.0) || value > 1.0e6) return false;
+    if (end == number || *end != '\0' || !(value > 0.0) || value > 1.0e6)
+        return false;
     *msPerFrame = value;
     return true;
 }
@@ -90,7 +103,10 @@ unsigned long long VexorReadCycleCounter()
     return static_cast<unsigned long long>(VexorClockNowNanoseconds() * (VEXOR_CYCLES_PER_MS / 1.0e6));
 }
 
-double VexorCycleCounterRatePerMs() { return VEXOR_CYCLES_PER_MS; }
+double VexorCycleCounterRatePerMs()
+{
+    return VEXOR_CYCLES_PER_MS;
+}
 
 bool VexorClockIsFixed()
 {
@@ -113,7 +129,8 @@ void VexorClockOnMainFramePresented()
     ProcessClock& c = Clock();
     std::lock_guard<std::mutex> guard(c.lock);
     InitialiseLocked(c);
-    if (c.fixed) c.fixedNs += MsToNs(c.stepMs);
+    if (c.fixed)
+        c.fixedNs += MsToNs(c.stepMs);
 }
 
 void VexorClockSetFixed(double msPerFrame)
@@ -148,22 +165,34 @@ DWORD timeGetTime()
     return static_cast<DWORD>(VexorClockNowNanoseconds() / 1000000u);
 }
 
-DWORD GetTickCount() { return timeGetTime(); }
+DWORD GetTickCount()
+{
+    return timeGetTime();
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 {
-    if (!count) return FALSE;
+    if (!count)
+        return FALSE;
     // 10 MHz: one count per 100 ns.
-    count->QuadPart = static_cast<LONGLONG>(VexorClockNowNanoseconds() / (1000000000 / VEXOR_PERFORMANCE_FREQUENCY));
+    count->QuadPart =
+        static_cast<LONGLONG>(VexorClockNowNanoseconds() / (1000000000 / VEXOR_PERFORMANCE_FREQUENCY));
     return TRUE;
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
 {
-    if (!frequency) return FALSE;
+    if (!frequency)
+        return FALSE;
     frequency->QuadPart = VEXOR_PERFORMANCE_FREQUENCY;
     return TRUE;
 }
 
-MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
-MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+MMRESULT timeBeginPeriod(UINT)
+{
+    return TIMERR_NOERROR;
+}
+MMRESULT timeEndPeriod(UINT)
+{
+    return TIMERR_NOERROR;
+}

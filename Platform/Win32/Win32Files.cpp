@@ -19,13 +19,18 @@
 
 using namespace vexor_win32;
 
-namespace {
+namespace
+{
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
@@ -40,8 +45,10 @@ bool PathExists(const std::string& path)
 
 std::string Join(const std::string& folder, const std::string& name)
 {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
     return folder + "/" + name;
 }
 
@@ -50,11 +57,14 @@ std::string Join(const std::string& folder, const std::string& name)
 bool FindNoCase(const std::string& folder, const std::string& name, std::string* found)
 {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     bool any = false;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir))
+    {
         std::string candidate = entry->d_name;
-        if (EqualNoCase(candidate, name) && (!any || candidate < *found)) {
+        if (EqualNoCase(candidate, name) && (!any || candidate < *found))
+        {
             *found = candidate;
             any = true;
         }
@@ -69,42 +79,60 @@ std::string DriveRoot(char letter)
 {
     char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     std::string variable = std::string("VEXOR_DRIVE_") + upper;
-    if (const char* value = std::getenv(variable.c_str()); value && *value) return value;
-    if (upper == 'C') return "";
+    if (const char* value = std::getenv(variable.c_str()); value && *value)
+        return value;
+    if (upper == 'C')
+        return "";
     return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
 }
 
 DWORD ErrnoToWin32(int error)
 {
-    switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
+    switch (error)
+    {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_INVALID_FUNCTION;
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_INVALID_FUNCTION;
     }
 }
 
-void SetErrnoError() { SetLastError(ErrnoToWin32(errno)); }
+void SetErrnoError()
+{
+    SetLastError(ErrnoToWin32(errno));
+}
 
 } // namespace
 
 std::string VexorMapPath(const char* windowsPath)
 {
-    if (!windowsPath) return std::string();
+    if (!windowsPath)
+        return std::string();
     const char* p = windowsPath;
     std::string result;
-    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':')
+    {
         result = DriveRoot(p[0]);
         p += 2;
-    } else if (IsSeparator(p[0])) {
+    }
+    else if (IsSeparator(p[0]))
+    {
         // A rooted name without a drive is a host path from the root.
         result = "/";
     }
@@ -114,21 +142,27 @@ std::string VexorMapPath(const char* windowsPath)
     size_t i = 0;
     const size_t length = std::strlen(p);
     bool any = false;
-    while (i <= length) {
+    while (i <= length)
+    {
         size_t j = i;
-        while (j < length && !IsSeparator(p[j])) ++j;
+        while (j < length && !IsSeparator(p[j]))
+            ++j;
         std::string component(p + i, j - i);
         bool last = j >= length;
         i = j + 1;
-        if (component.empty() || component == ".") {
-            if (last) break;
+        if (component.empty() || component == ".")
+        {
+            if (last)
+                break;
             continue;
         }
         any = true;
         std::string chosen = component;
-        if (component != ".." && folderExists) {
+        if (component != ".." && folderExists)
+        {
             std::string exact = Join(result, component);
-            if (!PathExists(exact)) {
+            if (!PathExists(exact))
+            {
                 std::string found;
                 if (FindNoCase(result, component, &found))
                     chosen = found;
@@ -137,92 +171,113 @@ std::string VexorMapPath(const char* windowsPath)
             }
         }
         result = Join(result, chosen);
-        if (last) break;
+        if (last)
+            break;
     }
-    if (!any && result.empty()) return ".";
+    if (!any && result.empty())
+        return ".";
     return result;
 }
 
 bool VexorWildcardMatch(const char* pattern, const char* name)
 {
-    if (!pattern || !name) return false;
+    if (!pattern || !name)
+        return false;
     // Greedy match with one backtrack point for the last '*'.
     const char* star = nullptr;
     const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
+    while (*name)
+    {
+        if (*pattern == '*')
+        {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                    std::tolower(static_cast<unsigned char>(*name)))) {
+        }
+        else if (*pattern == '?' || (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                                     std::tolower(static_cast<unsigned char>(*name))))
+        {
             ++pattern;
             ++name;
-        } else if (star) {
+        }
+        else if (star)
+        {
             pattern = star + 1;
             name = ++resume;
-        } else {
+        }
+        else
+        {
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     // "*.*" matches names without a dot, as on Windows.
-    if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == '\0') return true;
+    if (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == '\0')
+        return true;
     return *pattern == '\0';
 }
 
 FILE* VexorFOpen(const char* windowsPath, const char* mode)
 {
-    if (!windowsPath || !mode) {
+    if (!windowsPath || !mode)
+    {
         errno = EINVAL;
         return nullptr;
     }
     // 't' (text) is the default on this host; 'b' is accepted by fopen.
     std::string hostMode;
     for (const char* m = mode; *m; ++m)
-        if (*m != 't') hostMode += *m;
+        if (*m != 't')
+            hostMode += *m;
     std::string path = VexorMapPath(windowsPath);
     return std::fopen(path.c_str(), hostMode.c_str());
 }
 
 int VexorRemove(const char* windowsPath)
 {
-    if (!windowsPath) return -1;
+    if (!windowsPath)
+        return -1;
     return std::remove(VexorMapPath(windowsPath).c_str());
 }
 
 int VexorRename(const char* oldWindowsPath, const char* newWindowsPath)
 {
-    if (!oldWindowsPath || !newWindowsPath) return -1;
+    if (!oldWindowsPath || !newWindowsPath)
+        return -1;
     return std::rename(VexorMapPath(oldWindowsPath).c_str(), VexorMapPath(newWindowsPath).c_str());
 }
 
 // ---------------------------------------------------------------------------
 // File handles
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct FileObject : KernelObject {
+struct FileObject : KernelObject
+{
     int fd = -1;
     ~FileObject() override
     {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
 };
 
 std::shared_ptr<FileObject> FindFile(HANDLE handle)
 {
     auto file = FindHandleAs<FileObject>(handle);
-    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    if (!file)
+        SetLastError(ERROR_INVALID_HANDLE);
     return file;
 }
 
 } // namespace
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE)
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE)
 {
-    if (!fileName || !*fileName) {
+    if (!fileName || !*fileName)
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -230,30 +285,43 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
     bool read = (desiredAccess & GENERIC_READ) != 0;
     bool write = (desiredAccess & GENERIC_WRITE) != 0;
     flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-    switch (creationDisposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    switch (creationDisposition)
+    {
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_EXISTING:
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
     case TRUNCATE_EXISTING:
-        if (!write) {
+        if (!write)
+        {
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
         flags |= O_TRUNC;
         break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
     }
     std::string path = VexorMapPath(fileName);
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     bool existed = stat(path.c_str(), &st) == 0;
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = open(path.c_str(), flags, mode);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(errno));
         return INVALID_HANDLE_VALUE;
     }
@@ -267,52 +335,69 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED)
 {
-    if (bytesRead) *bytesRead = 0;
+    if (bytesRead)
+        *bytesRead = 0;
     auto file = FindFile(handle);
-    if (!file) return FALSE;
-    if (!buffer && bytesToRead) {
+    if (!file)
+        return FALSE;
+    if (!buffer && bytesToRead)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     DWORD total = 0;
     char* out = static_cast<char*>(buffer);
-    while (total < bytesToRead) {
+    while (total < bytesToRead)
+    {
         ssize_t n = read(file->fd, out + total, bytesToRead - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
             SetErrnoError();
-            if (bytesRead) *bytesRead = total;
+            if (bytesRead)
+                *bytesRead = total;
             return FALSE;
         }
-        if (n == 0) break; // end of file: success with fewer bytes
+        if (n == 0)
+            break; // end of file: success with fewer bytes
         total += static_cast<DWORD>(n);
     }
-    if (bytesRead) *bytesRead = total;
+    if (bytesRead)
+        *bytesRead = total;
     return TRUE;
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED)
 {
-    if (bytesWritten) *bytesWritten = 0;
+    if (bytesWritten)
+        *bytesWritten = 0;
     auto file = FindFile(handle);
-    if (!file) return FALSE;
-    if (!buffer && bytesToWrite) {
+    if (!file)
+        return FALSE;
+    if (!buffer && bytesToWrite)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     DWORD total = 0;
     const char* in = static_cast<const char*>(buffer);
-    while (total < bytesToWrite) {
+    while (total < bytesToWrite)
+    {
         ssize_t n = write(file->fd, in + total, bytesToWrite - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
             SetErrnoError();
-            if (bytesWritten) *bytesWritten = total;
+            if (bytesWritten)
+                *bytesWritten = total;
             return FALSE;
         }
         total += static_cast<DWORD>(n);
     }
-    if (bytesWritten) *bytesWritten = total;
+    if (bytesWritten)
+        *bytesWritten = total;
     return TRUE;
 }
 
@@ -320,12 +405,15 @@ DWORD GetFileSize(HANDLE handle, LPDWORD fileSizeHigh)
 {
     auto file = FindFile(handle);
     struct stat st;
-    if (!file || fstat(file->fd, &st) != 0) {
-        if (file) SetErrnoError();
+    if (!file || fstat(file->fd, &st) != 0)
+    {
+        if (file)
+            SetErrnoError();
         return INVALID_FILE_SIZE;
     }
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (fileSizeHigh) *fileSizeHigh = static_cast<DWORD>(size >> 32);
+    if (fileSizeHigh)
+        *fileSizeHigh = static_cast<DWORD>(size >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
@@ -333,39 +421,48 @@ DWORD GetFileSize(HANDLE handle, LPDWORD fileSizeHigh)
 DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD moveMethod)
 {
     auto file = FindFile(handle);
-    if (!file) return INVALID_SET_FILE_POINTER;
-    int64_t offset = distanceHigh ? ((static_cast<int64_t>(*distanceHigh) << 32) |
-                                     static_cast<uint32_t>(distance))
-                                  : static_cast<int64_t>(distance);
-    int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR
-                 : moveMethod == FILE_END ? SEEK_END : -1;
-    if (whence < 0) {
+    if (!file)
+        return INVALID_SET_FILE_POINTER;
+    int64_t offset = distanceHigh
+                         ? ((static_cast<int64_t>(*distanceHigh) << 32) | static_cast<uint32_t>(distance))
+                         : static_cast<int64_t>(distance);
+    int whence = moveMethod == FILE_BEGIN     ? SEEK_SET
+                 : moveMethod == FILE_CURRENT ? SEEK_CUR
+                 : moveMethod == FILE_END     ? SEEK_END
+                                              : -1;
+    if (whence < 0)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
     off_t at = lseek(file->fd, static_cast<off_t>(offset), whence);
-    if (at < 0) {
+    if (at < 0)
+    {
         SetLastError(131); // ERROR_NEGATIVE_SEEK
         return INVALID_SET_FILE_POINTER;
     }
-    if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(at) >> 32);
+    if (distanceHigh)
+        *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(at) >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(static_cast<uint64_t>(at) & 0xFFFFFFFFu);
 }
 
 BOOL DeleteFileA(LPCSTR fileName)
 {
-    if (!fileName) {
+    if (!fileName)
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     std::string path = VexorMapPath(fileName);
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (unlink(path.c_str()) != 0) {
+    if (unlink(path.c_str()) != 0)
+    {
         SetErrnoError();
         return FALSE;
     }
@@ -374,32 +471,39 @@ BOOL DeleteFileA(LPCSTR fileName)
 
 BOOL MoveFileA(LPCSTR existingName, LPCSTR newName)
 {
-    if (!existingName || !newName) {
+    if (!existingName || !newName)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::string from = VexorMapPath(existingName);
     std::string to = VexorMapPath(newName);
     struct stat source, target;
-    if (lstat(from.c_str(), &source) != 0) {
+    if (lstat(from.c_str(), &source) != 0)
+    {
         SetErrnoError();
         return FALSE;
     }
-    if (lstat(to.c_str(), &target) == 0) {
+    if (lstat(to.c_str(), &target) == 0)
+    {
         // The mapping found the same file under another case: a rename of
         // the case only, which Windows allows.
         bool sameFile = source.st_ino == target.st_ino && source.st_dev == target.st_dev;
-        if (!sameFile) {
+        if (!sameFile)
+        {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
         }
         const char* slash = std::strrchr(to.c_str(), '/');
-        std::string folder = slash ? to.substr(0, static_cast<size_t>(slash - to.c_str()) + 1) : std::string();
+        std::string folder =
+            slash ? to.substr(0, static_cast<size_t>(slash - to.c_str()) + 1) : std::string();
         const char* given = newName + std::strlen(newName);
-        while (given > newName && !IsSeparator(given[-1])) --given;
+        while (given > newName && !IsSeparator(given[-1]))
+            --given;
         to = folder + given;
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+    {
         SetErrnoError();
         return FALSE;
     }
@@ -408,23 +512,27 @@ BOOL MoveFileA(LPCSTR existingName, LPCSTR newName)
 
 BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
 {
-    if (!existingName || !newName) {
+    if (!existingName || !newName)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     FILE* in = VexorFOpen(existingName, "rb");
-    if (!in) {
+    if (!in)
+    {
         SetErrnoError();
         return FALSE;
     }
     std::string to = VexorMapPath(newName);
-    if (failIfExists && PathExists(to)) {
+    if (failIfExists && PathExists(to))
+    {
         std::fclose(in);
         SetLastError(ERROR_FILE_EXISTS);
         return FALSE;
     }
     FILE* out = std::fopen(to.c_str(), "wb");
-    if (!out) {
+    if (!out)
+    {
         SetErrnoError();
         std::fclose(in);
         return FALSE;
@@ -433,26 +541,35 @@ BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
     bool ok = true;
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        if (std::fwrite(buffer, 1, n, out) != n) {
+        if (std::fwrite(buffer, 1, n, out) != n)
+        {
             ok = false;
             break;
         }
-    if (std::ferror(in)) ok = false;
+    if (std::ferror(in))
+        ok = false;
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) SetLastError(ERROR_ACCESS_DENIED);
+    if (std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        SetLastError(ERROR_ACCESS_DENIED);
     return ok ? TRUE : FALSE;
 }
 
-namespace {
+namespace
+{
 
 DWORD AttributesOf(const struct stat& st, const std::string& name)
 {
     DWORD attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
-    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (attributes == 0)
+        attributes = FILE_ATTRIBUTE_NORMAL;
     return attributes;
 }
 
@@ -470,13 +587,15 @@ FILETIME ToFileTime(time_t seconds)
 
 DWORD GetFileAttributesA(LPCSTR fileName)
 {
-    if (!fileName) {
+    if (!fileName)
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     std::string path = VexorMapPath(fileName);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (stat(path.c_str(), &st) != 0)
+    {
         SetErrnoError();
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -486,12 +605,14 @@ DWORD GetFileAttributesA(LPCSTR fileName)
 
 BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 {
-    if (!pathName) {
+    if (!pathName)
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     std::string path = VexorMapPath(pathName);
-    if (mkdir(path.c_str(), 0777) != 0) {
+    if (mkdir(path.c_str(), 0777) != 0)
+    {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin32(errno));
         return FALSE;
     }
@@ -501,31 +622,36 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
 {
     char path[4096];
-    if (!getcwd(path, sizeof path)) {
+    if (!getcwd(path, sizeof path))
+    {
         SetErrnoError();
         return 0;
     }
     DWORD needed = static_cast<DWORD>(std::strlen(path));
-    if (!buffer || bufferLength <= needed) return needed + 1;
+    if (!buffer || bufferLength <= needed)
+        return needed + 1;
     std::memcpy(buffer, path, needed + 1);
     return needed;
 }
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
 {
-    if (!fileName || size == 0) {
+    if (!fileName || size == 0)
+    {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n < 0) {
+    if (n < 0)
+    {
         SetErrnoError();
         return 0;
     }
     path[n] = '\0';
     DWORD length = static_cast<DWORD>(n);
-    if (length >= size) {
+    if (length >= size)
+    {
         std::memcpy(fileName, path, size - 1);
         fileName[size - 1] = '\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -538,9 +664,11 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
 // ---------------------------------------------------------------------------
 // Directory search
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct FindObject : KernelObject {
+struct FindObject : KernelObject
+{
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
 };
@@ -548,12 +676,15 @@ struct FindObject : KernelObject {
 bool LessNoCase(const std::string& a, const std::string& b)
 {
     size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         int ca = std::tolower(static_cast<unsigned char>(a[i]));
         int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb;
+        if (ca != cb)
+            return ca < cb;
     }
-    if (a.size() != b.size()) return a.size() < b.size();
+    if (a.size() != b.size())
+        return a.size() < b.size();
     return a < b;
 }
 
@@ -561,40 +692,50 @@ bool LessNoCase(const std::string& a, const std::string& b)
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData)
 {
-    if (!pattern || !findData || !*pattern) {
+    if (!pattern || !findData || !*pattern)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     // Split into the folder (mapped) and the last component (the pattern).
     const char* end = pattern + std::strlen(pattern);
     const char* last = end;
-    while (last > pattern && !IsSeparator(last[-1]) && !(last - pattern == 2 && last[-1] == ':')) --last;
+    while (last > pattern && !IsSeparator(last[-1]) && !(last - pattern == 2 && last[-1] == ':'))
+        --last;
     std::string folderPart(pattern, static_cast<size_t>(last - pattern));
     std::string namePattern(last);
-    if (namePattern.empty()) {
+    if (namePattern.empty())
+    {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::string folder = folderPart.empty() ? std::string() : VexorMapPath(folderPart.c_str());
-    if (folder == ".") folder.clear();
+    if (folder == ".")
+        folder.clear();
 
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) {
+    if (!dir)
+    {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (VexorWildcardMatch(namePattern.c_str(), entry->d_name)) names.push_back(entry->d_name);
+    while (dirent* entry = readdir(dir))
+    {
+        if (VexorWildcardMatch(namePattern.c_str(), entry->d_name))
+            names.push_back(entry->d_name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end(), LessNoCase);
 
     auto search = std::make_shared<FindObject>();
-    for (const std::string& name : names) {
-        if (name.size() >= MAX_PATH) continue; // cannot be reported whole
+    for (const std::string& name : names)
+    {
+        if (name.size() >= MAX_PATH)
+            continue; // cannot be reported whole
         struct stat st;
-        if (stat(Join(folder, name).c_str(), &st) != 0) continue;
+        if (stat(Join(folder, name).c_str(), &st) != 0)
+            continue;
         WIN32_FIND_DATAA data;
         std::memset(&data, 0, sizeof data);
         data.dwFileAttributes = AttributesOf(st, name);
@@ -607,7 +748,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData)
         std::memcpy(data.cFileName, name.c_str(), name.size() + 1);
         search->entries.push_back(data);
     }
-    if (search->entries.empty()) {
+    if (search->entries.empty())
+    {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -620,11 +762,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData)
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData)
 {
     auto search = FindHandleAs<FindObject>(find);
-    if (!search || !findData) {
+    if (!search || !findData)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (search->next >= search->entries.size()) {
+    if (search->next >= search->entries.size())
+    {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
@@ -634,7 +778,8 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData)
 
 BOOL FindClose(HANDLE find)
 {
-    if (!FindHandleAs<FindObject>(find) || !RemoveHandle(find)) {
+    if (!FindHandleAs<FindObject>(find) || !RemoveHandle(find))
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

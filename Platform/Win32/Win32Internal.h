@@ -9,10 +9,12 @@
 
 #include "Platform/Win32/Win32.h"
 
-namespace vexor_win32 {
+namespace vexor_win32
+{
 
 // A kernel object behind a HANDLE (file, search, thread, mutex, event).
-struct KernelObject {
+struct KernelObject
+{
     virtual ~KernelObject() = default;
     // WaitForSingleObject; WAIT_FAILED for objects that cannot be waited on.
     virtual DWORD Wait(DWORD milliseconds)
@@ -26,8 +28,7 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
 bool RemoveHandle(HANDLE handle);
 
-template <class T>
-std::shared_ptr<T> FindHandleAs(HANDLE handle)
+template <class T> std::shared_ptr<T> FindHandleAs(HANDLE handle)
 {
     return std::dynamic_pointer_cast<T>(FindHandle(handle));
 }

@@ -19,10 +19,13 @@
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/Win32Internal.h"
 
-namespace vexor_win32 {
-namespace {
+namespace vexor_win32
+{
+namespace
+{
 
-struct HandleTable {
+struct HandleTable
+{
     std::mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
     uintptr_t next = 0x1000; // handles are never reused, so a stale one fails
@@ -60,7 +63,8 @@ bool RemoveHandle(HANDLE handle)
     HandleTable& t = Handles();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == t.objects.end()) return false;
+    if (it == t.objects.end())
+        return false;
     doomed = std::move(it->second);
     t.objects.erase(it);
     return true;
@@ -73,30 +77,43 @@ using namespace vexor_win32;
 // ---------------------------------------------------------------------------
 // Last error
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 thread_local DWORD t_lastError = 0;
 }
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+void SetLastError(DWORD error)
+{
+    t_lastError = error;
+}
 
 // ---------------------------------------------------------------------------
 // Modules
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 // Fixed handle values: the program itself and the system library whose
 // monitor functions the engine looks up at run time.
-HMODULE ProgramModule() { return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000)); }
-HMODULE User32Module() { return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x77d40000)); }
+HMODULE ProgramModule()
+{
+    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+}
+HMODULE User32Module()
+{
+    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x77d40000));
+}
 
 bool IsUser32(const char* name)
 {
     return _stricmp(name, "user32") == 0 || _stricmp(name, "user32.dll") == 0;
 }
 
-template <class F>
-FARPROC AsFarProc(F function)
+template <class F> FARPROC AsFarProc(F function)
 {
     // Through the generic function type, which the compilers accept silently.
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
@@ -106,30 +123,43 @@ FARPROC AsFarProc(F function)
 
 HMODULE GetModuleHandleA(LPCSTR moduleName)
 {
-    if (!moduleName) return ProgramModule();
-    if (IsUser32(moduleName)) return User32Module();
+    if (!moduleName)
+        return ProgramModule();
+    if (IsUser32(moduleName))
+        return User32Module();
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
 
 HMODULE LoadLibraryA(LPCSTR fileName)
 {
-    if (fileName && IsUser32(fileName)) return User32Module();
+    if (fileName && IsUser32(fileName))
+        return User32Module();
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module == User32Module() ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module)
+{
+    return module == User32Module() ? TRUE : FALSE;
+}
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 {
-    if (module == User32Module() && procName) {
-        if (std::strcmp(procName, "MonitorFromWindow") == 0) return AsFarProc(&MonitorFromWindow);
-        if (std::strcmp(procName, "MonitorFromRect") == 0) return AsFarProc(&MonitorFromRect);
-        if (std::strcmp(procName, "MonitorFromPoint") == 0) return AsFarProc(&MonitorFromPoint);
-        if (std::strcmp(procName, "EnumDisplayMonitors") == 0) return AsFarProc(&EnumDisplayMonitors);
-        if (std::strcmp(procName, "GetMonitorInfoA") == 0) return AsFarProc(&GetMonitorInfoA);
-        if (std::strcmp(procName, "GetSystemMetrics") == 0) return AsFarProc(&GetSystemMetrics);
+    if (module == User32Module() && procName)
+    {
+        if (std::strcmp(procName, "MonitorFromWindow") == 0)
+            return AsFarProc(&MonitorFromWindow);
+        if (std::strcmp(procName, "MonitorFromRect") == 0)
+            return AsFarProc(&MonitorFromRect);
+        if (std::strcmp(procName, "MonitorFromPoint") == 0)
+            return AsFarProc(&MonitorFromPoint);
+        if (std::strcmp(procName, "EnumDisplayMonitors") == 0)
+            return AsFarProc(&EnumDisplayMonitors);
+        if (std::strcmp(procName, "GetMonitorInfoA") == 0)
+            return AsFarProc(&GetMonitorInfoA);
+        if (std::strcmp(procName, "GetSystemMetrics") == 0)
+            return AsFarProc(&GetSystemMetrics);
     }
     SetLastError(127); // ERROR_PROC_NOT_FOUND
     return nullptr;
@@ -138,9 +168,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 // ---------------------------------------------------------------------------
 // Debugger output
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct DebugCapture {
+struct DebugCapture
+{
     std::mutex lock;
     bool capture = false;
     bool echo = true;
@@ -157,11 +189,14 @@ DebugCapture& Debug()
 
 void OutputDebugStringA(LPCSTR text)
 {
-    if (!text) return;
+    if (!text)
+        return;
     DebugCapture& d = Debug();
     std::lock_guard<std::mutex> guard(d.lock);
-    if (d.capture) d.text += text;
-    if (!d.capture || d.echo) {
+    if (d.capture)
+        d.text += text;
+    if (!d.capture || d.echo)
+    {
         std::fputs(text, stderr);
         std::fflush(stderr);
     }
@@ -173,7 +208,8 @@ void VexorSetDebugOutputCapture(bool capture, bool echo)
     std::lock_guard<std::mutex> guard(d.lock);
     d.capture = capture;
     d.echo = echo;
-    if (!capture) d.text.clear();
+    if (!capture)
+        d.text.clear();
 }
 
 std::string VexorTakeDebugOutput()
@@ -190,7 +226,8 @@ std::string VexorTakeDebugOutput()
 // ---------------------------------------------------------------------------
 BOOL CloseHandle(HANDLE handle)
 {
-    if (!RemoveHandle(handle)) {
+    if (!RemoveHandle(handle))
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -200,20 +237,23 @@ BOOL CloseHandle(HANDLE handle)
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
     auto object = FindHandle(handle);
-    if (!object) {
+    if (!object)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
     return object->Wait(milliseconds);
 }
 
-namespace {
+namespace
+{
 
 // Waits on cv until ready() or the timeout; INFINITE waits for ever.
 template <class Ready>
 bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready)
 {
-    if (ms == INFINITE) {
+    if (ms == INFINITE)
+    {
         cv.wait(lock, ready);
         return true;
     }
@@ -223,7 +263,8 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DW
 // ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
-struct ThreadState {
+struct ThreadState
+{
     std::mutex lock;
     std::condition_variable cv;
     bool started = false; // false while created suspended
@@ -234,7 +275,8 @@ struct ThreadState {
     LPVOID parameter = nullptr;
 };
 
-struct ThreadObject : KernelObject {
+struct ThreadObject : KernelObject
+{
     std::shared_ptr<ThreadState> state;
     DWORD Wait(DWORD ms) override
     {
@@ -248,13 +290,15 @@ thread_local ThreadState* t_thread = nullptr;
 thread_local DWORD t_threadId = 0;
 
 // Marks the thread finished however it leaves (return or ExitThread's unwind).
-struct ThreadFinisher {
+struct ThreadFinisher
+{
     std::shared_ptr<ThreadState> state;
     DWORD code = STILL_ACTIVE;
     ~ThreadFinisher()
     {
         std::lock_guard<std::mutex> guard(state->lock);
-        if (state->exitCode == STILL_ACTIVE) state->exitCode = code;
+        if (state->exitCode == STILL_ACTIVE)
+            state->exitCode = code;
         state->done = true;
         state->cv.notify_all();
     }
@@ -281,7 +325,8 @@ void* ThreadMain(void* raw)
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD creationFlags, LPDWORD threadId)
 {
-    if (!start) {
+    if (!start)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -294,25 +339,29 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    if (stackSize > 0) pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, 65536));
+    if (stackSize > 0)
+        pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, 65536));
     auto* arg = new std::shared_ptr<ThreadState>(state);
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, ThreadMain, arg);
     pthread_attr_destroy(&attr);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         delete arg;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto object = std::make_shared<ThreadObject>();
     object->state = state;
-    if (threadId) *threadId = state->id;
+    if (threadId)
+        *threadId = state->id;
     return AddHandle(object);
 }
 
 void ExitThread(DWORD exitCode)
 {
-    if (t_thread) {
+    if (t_thread)
+    {
         std::lock_guard<std::mutex> guard(t_thread->lock);
         t_thread->exitCode = exitCode;
     }
@@ -323,7 +372,8 @@ void ExitThread(DWORD exitCode)
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
 {
     auto object = FindHandleAs<ThreadObject>(thread);
-    if (!object || !exitCode) {
+    if (!object || !exitCode)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -335,7 +385,8 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
 DWORD ResumeThread(HANDLE thread)
 {
     auto object = FindHandleAs<ThreadObject>(thread);
-    if (!object) {
+    if (!object)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return static_cast<DWORD>(-1);
     }
@@ -352,20 +403,28 @@ BOOL SetThreadPriority(HANDLE thread, int)
     return thread == GetCurrentThread() || FindHandleAs<ThreadObject>(thread) ? TRUE : FALSE;
 }
 
-HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+HANDLE GetCurrentThread()
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}
 
 DWORD GetCurrentThreadId()
 {
     // Threads not made by CreateThread (main, std::thread) get an id on first ask.
-    if (t_threadId == 0) t_threadId = g_nextThreadId++;
+    if (t_threadId == 0)
+        t_threadId = g_nextThreadId++;
     return t_threadId;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
+}
 
 void Sleep(DWORD milliseconds)
 {
-    if (milliseconds == 0) {
+    if (milliseconds == 0)
+    {
         sched_yield();
         return;
     }
@@ -376,26 +435,31 @@ void Sleep(DWORD milliseconds)
 // Mutexes: owned by a thread, recursive, abandoned when never released is
 // not modelled (the owner must release).
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct MutexState {
+struct MutexState
+{
     std::mutex lock;
     std::condition_variable cv;
     DWORD owner = 0;
     unsigned count = 0;
 };
 
-struct MutexObject : KernelObject {
+struct MutexObject : KernelObject
+{
     std::shared_ptr<MutexState> state;
     DWORD Wait(DWORD ms) override
     {
         DWORD self = GetCurrentThreadId();
         std::unique_lock<std::mutex> lock(state->lock);
-        if (state->owner == self) {
+        if (state->owner == self)
+        {
             ++state->count;
             return WAIT_OBJECT_0;
         }
-        if (!WaitFor(state->cv, lock, ms, [&] { return state->count == 0; })) return WAIT_TIMEOUT;
+        if (!WaitFor(state->cv, lock, ms, [&] { return state->count == 0; }))
+            return WAIT_TIMEOUT;
         state->owner = self;
         state->count = 1;
         return WAIT_OBJECT_0;
@@ -411,21 +475,26 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
 {
     std::shared_ptr<MutexState> state;
     bool existed = false;
-    if (name && *name) {
+    if (name && *name)
+    {
         std::lock_guard<std::mutex> guard(g_namedLock);
         auto& slot = g_namedMutexes[name];
         state = slot.lock();
         existed = state != nullptr;
-        if (!state) {
+        if (!state)
+        {
             state = std::make_shared<MutexState>();
             slot = state;
         }
-    } else {
+    }
+    else
+    {
         state = std::make_shared<MutexState>();
     }
     auto object = std::make_shared<MutexObject>();
     object->state = state;
-    if (initialOwner && !existed) object->Wait(INFINITE);
+    if (initialOwner && !existed)
+        object->Wait(INFINITE);
     HANDLE handle = AddHandle(object);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
@@ -434,16 +503,19 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
 BOOL ReleaseMutex(HANDLE mutex)
 {
     auto object = FindHandleAs<MutexObject>(mutex);
-    if (!object) {
+    if (!object)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     std::lock_guard<std::mutex> guard(object->state->lock);
-    if (object->state->count == 0 || object->state->owner != GetCurrentThreadId()) {
+    if (object->state->count == 0 || object->state->owner != GetCurrentThreadId())
+    {
         SetLastError(288); // ERROR_NOT_OWNER
         return FALSE;
     }
-    if (--object->state->count == 0) {
+    if (--object->state->count == 0)
+    {
         object->state->owner = 0;
         object->state->cv.notify_one();
     }
@@ -453,9 +525,11 @@ BOOL ReleaseMutex(HANDLE mutex)
 // ---------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct EventObject : KernelObject {
+struct EventObject : KernelObject
+{
     std::mutex lock;
     std::condition_variable cv;
     bool manual = false;
@@ -463,8 +537,10 @@ struct EventObject : KernelObject {
     DWORD Wait(DWORD ms) override
     {
         std::unique_lock<std::mutex> guard(lock);
-        if (!WaitFor(cv, guard, ms, [&] { return signalled; })) return WAIT_TIMEOUT;
-        if (!manual) signalled = false;
+        if (!WaitFor(cv, guard, ms, [&] { return signalled; }))
+            return WAIT_TIMEOUT;
+        if (!manual)
+            signalled = false;
         return WAIT_OBJECT_0;
     }
 };
@@ -482,7 +558,8 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 BOOL SetEvent(HANDLE event)
 {
     auto object = FindHandleAs<EventObject>(event);
-    if (!object) {
+    if (!object)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -495,7 +572,8 @@ BOOL SetEvent(HANDLE event)
 BOOL ResetEvent(HANDLE event)
 {
     auto object = FindHandleAs<EventObject>(event);
-    if (!object) {
+    if (!object)
+    {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -509,28 +587,38 @@ BOOL ResetEvent(HANDLE event)
 // ---------------------------------------------------------------------------
 void InitializeCriticalSection(LPCRITICAL_SECTION section)
 {
-    if (section) section->impl = new std::recursive_mutex();
+    if (section)
+        section->impl = new std::recursive_mutex();
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section)
 {
-    if (!section) return;
+    if (!section)
+        return;
     delete static_cast<std::recursive_mutex*>(section->impl);
     section->impl = nullptr;
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section)
 {
-    if (section && section->impl) static_cast<std::recursive_mutex*>(section->impl)->lock();
+    if (section && section->impl)
+        static_cast<std::recursive_mutex*>(section->impl)->lock();
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section)
 {
-    if (section && section->impl) static_cast<std::recursive_mutex*>(section->impl)->unlock();
+    if (section && section->impl)
+        static_cast<std::recursive_mutex*>(section->impl)->unlock();
 }
 
-LONG InterlockedIncrement(LONG volatile* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
-LONG InterlockedDecrement(LONG volatile* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedIncrement(LONG volatile* value)
+{
+    return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedDecrement(LONG volatile* value)
+{
+    return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
 LONG InterlockedExchange(LONG volatile* target, LONG value)
 {
     return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
@@ -541,17 +629,20 @@ LONG InterlockedExchange(LONG volatile* target, LONG value)
 // ---------------------------------------------------------------------------
 void ZeroMemory(void* destination, size_t length)
 {
-    if (destination && length) std::memset(destination, 0, length);
+    if (destination && length)
+        std::memset(destination, 0, length);
 }
 
 void CopyMemory(void* destination, const void* source, size_t length)
 {
-    if (destination && source && length) std::memmove(destination, source, length);
+    if (destination && source && length)
+        std::memmove(destination, source, length);
 }
 
 void FillMemory(void* destination, size_t length, BYTE fill)
 {
-    if (destination && length) std::memset(destination, fill, length);
+    if (destination && length)
+        std::memset(destination, fill, length);
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
@@ -569,8 +660,10 @@ std::string VexorBuildCommandLine(int argc, const char* const* argv)
 {
     // As the Windows shell passes it: one holding a space keeps it in quotes.
     std::string commandLine;
-    for (int i = 1; argv && i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
+    for (int i = 1; argv && i < argc; ++i)
+    {
+        if (i > 1)
+            commandLine += ' ';
         std::string arg = argv[i] ? argv[i] : "";
         if (arg.find(' ') != std::string::npos || arg.find('\t') != std::string::npos)
             commandLine += '"' + arg + '"';

@@ -27,14 +27,17 @@ using namespace vexor_win32;
 // ---------------------------------------------------------------------------
 // Dropped files
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct Drop {
+struct Drop
+{
     std::vector<std::string> paths;
     POINT point{};
 };
 
-struct Drops {
+struct Drops
+{
     std::mutex lock;
     std::map<uintptr_t, Drop> live;
     uintptr_t next = 0x44520010;
@@ -46,7 +49,8 @@ Drops& TheDrops()
     return drops;
 }
 
-struct DropAcceptance {
+struct DropAcceptance
+{
     std::mutex lock;
     std::map<HWND, bool> accepts;
 };
@@ -71,7 +75,8 @@ HDROP vexor_win32::MakeDrop(const std::vector<std::string>& paths, POINT point)
 
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
-    if (!IsWindow(hwnd)) return;
+    if (!IsWindow(hwnd))
+        return;
     DropAcceptance& a = Acceptance();
     std::lock_guard<std::mutex> guard(a.lock);
     a.accepts[hwnd] = accept != FALSE;
@@ -82,13 +87,18 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size)
     Drops& d = TheDrops();
     std::lock_guard<std::mutex> guard(d.lock);
     auto it = d.live.find(reinterpret_cast<uintptr_t>(drop));
-    if (it == d.live.end()) return 0;
+    if (it == d.live.end())
+        return 0;
     const std::vector<std::string>& paths = it->second.paths;
-    if (index == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());
-    if (index >= paths.size()) return 0;
+    if (index == 0xFFFFFFFFu)
+        return static_cast<UINT>(paths.size());
+    if (index >= paths.size())
+        return 0;
     const std::string& path = paths[index];
-    if (!buffer) return static_cast<UINT>(path.size());
-    if (size == 0) return 0;
+    if (!buffer)
+        return static_cast<UINT>(path.size());
+    if (size == 0)
+        return 0;
     size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, path.data(), n);
     buffer[n] = '\0';
@@ -100,7 +110,8 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point)
     Drops& d = TheDrops();
     std::lock_guard<std::mutex> guard(d.lock);
     auto it = d.live.find(reinterpret_cast<uintptr_t>(drop));
-    if (it == d.live.end() || !point) return FALSE;
+    if (it == d.live.end() || !point)
+        return FALSE;
     *point = it->second.point;
     return TRUE;
 }
@@ -115,7 +126,8 @@ void DragFinish(HDROP drop)
 // ---------------------------------------------------------------------------
 // File dialogs
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 thread_local DWORD t_dialogError = 0;
 
@@ -123,14 +135,17 @@ thread_local DWORD t_dialogError = 0;
 std::vector<std::pair<std::string, std::string>> FilterPairs(LPCSTR filter)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
-    if (!filter) return pairs;
+    if (!filter)
+        return pairs;
     const char* p = filter;
     // A sane bound: no filter list is longer than this.
     const char* limit = filter + 65536;
-    while (p < limit && *p) {
+    while (p < limit && *p)
+    {
         std::string text = p;
         p += text.size() + 1;
-        if (p >= limit || !*p) break;
+        if (p >= limit || !*p)
+            break;
         std::string pattern = p;
         p += pattern.size() + 1;
         pairs.emplace_back(text, pattern);
@@ -144,10 +159,12 @@ int AskZenity(const std::vector<std::string>& arguments, std::string* path)
 {
     std::vector<char*> argv;
     std::vector<std::string> args = arguments;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
+    if (pipe(pipeFds) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -156,7 +173,8 @@ int AskZenity(const std::vector<std::string>& arguments, std::string* path)
     int rc = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         close(pipeFds[0]);
         return -1;
     }
@@ -164,16 +182,23 @@ int AskZenity(const std::vector<std::string>& arguments, std::string* path)
     char buffer[512];
     ssize_t n;
     while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) out.append(buffer, static_cast<size_t>(n));
+        if (n > 0)
+            out.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
     }
-    if (!WIFEXITED(status)) return 0;
-    if (WEXITSTATUS(status) == 127) return -1; // not installed after all
-    if (WEXITSTATUS(status) != 0) return 0;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    if (out.empty()) return 0;
+    if (!WIFEXITED(status))
+        return 0;
+    if (WEXITSTATUS(status) == 127)
+        return -1; // not installed after all
+    if (WEXITSTATUS(status) != 0)
+        return 0;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    if (out.empty())
+        return 0;
     *path = out;
     return 1;
 }
@@ -183,9 +208,12 @@ int AskTerminal(const char* title, std::string* path)
     std::fprintf(stderr, "%s - file name (empty to cancel): ", title ? title : "Open");
     std::fflush(stderr);
     std::string line;
-    if (!std::getline(std::cin, line)) return 0;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.empty()) return 0;
+    if (!std::getline(std::cin, line))
+        return 0;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.empty())
+        return 0;
     *path = line;
     return 1;
 }
@@ -193,36 +221,46 @@ int AskTerminal(const char* title, std::string* path)
 int AskUser(const OPENFILENAMEA* ofn, bool save, std::string* path)
 {
     std::vector<std::string> args = {"zenity", "--file-selection"};
-    if (save) args.push_back("--save");
-    if (ofn->lpstrTitle) args.push_back(std::string("--title=") + ofn->lpstrTitle);
+    if (save)
+        args.push_back("--save");
+    if (ofn->lpstrTitle)
+        args.push_back(std::string("--title=") + ofn->lpstrTitle);
     if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir)
         args.push_back("--filename=" + VexorMapPath(ofn->lpstrInitialDir) + "/");
-    for (const auto& [text, pattern] : FilterPairs(ofn->lpstrFilter)) {
+    for (const auto& [text, pattern] : FilterPairs(ofn->lpstrFilter))
+    {
         std::string patterns = pattern;
         for (char& c : patterns)
-            if (c == ';') c = ' ';
+            if (c == ';')
+                c = ' ';
         args.push_back("--file-filter=" + text + " | " + patterns);
     }
     int answer = AskZenity(args, path);
-    if (answer >= 0) return answer;
+    if (answer >= 0)
+        return answer;
     return AskTerminal(ofn->lpstrTitle, path);
 }
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
 {
     t_dialogError = 0;
-    if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
+    if (!ofn ||
+        (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A))
+    {
         t_dialogError = CDERR_STRUCTSIZE;
         return FALSE;
     }
-    if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0)
+    {
         t_dialogError = CDERR_INITIALIZATION;
         return FALSE;
     }
     std::string path;
     int answer = TakeScriptedAnswer(&path);
-    if (answer < 0) answer = UseX11() ? AskUser(ofn, save, &path) : 0;
-    if (answer == 0) return FALSE; // cancelled: the buffer is left as it was
+    if (answer < 0)
+        answer = UseX11() ? AskUser(ofn, save, &path) : 0;
+    if (answer == 0)
+        return FALSE; // cancelled: the buffer is left as it was
 
     // The default extension is added to a name typed without one.
     size_t nameStart = path.find_last_of("\\/:");
@@ -232,28 +270,35 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
 
     DWORD attributes = GetFileAttributesA(path.c_str());
     if ((ofn->Flags & OFN_FILEMUSTEXIST) &&
-        (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
-        std::fprintf(stderr, "%s: \"%s\" does not exist\n", ofn->lpstrTitle ? ofn->lpstrTitle : "Open", path.c_str());
+        (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+    {
+        std::fprintf(stderr, "%s: \"%s\" does not exist\n", ofn->lpstrTitle ? ofn->lpstrTitle : "Open",
+                     path.c_str());
         return FALSE;
     }
-    if ((ofn->Flags & OFN_PATHMUSTEXIST) && nameStart > 0) {
+    if ((ofn->Flags & OFN_PATHMUSTEXIST) && nameStart > 0)
+    {
         std::string folder = path.substr(0, nameStart);
         DWORD folderAttributes = GetFileAttributesA(folder.c_str());
-        if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            std::fprintf(stderr, "%s: the folder \"%s\" does not exist\n", ofn->lpstrTitle ? ofn->lpstrTitle : "Open",
-                         folder.c_str());
+        if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            std::fprintf(stderr, "%s: the folder \"%s\" does not exist\n",
+                         ofn->lpstrTitle ? ofn->lpstrTitle : "Open", folder.c_str());
             return FALSE;
         }
     }
-    if (path.size() + 1 > ofn->nMaxFile) {
+    if (path.size() + 1 > ofn->nMaxFile)
+    {
         t_dialogError = FNERR_BUFFERTOOSMALL;
         return FALSE;
     }
     std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
     size_t dot = path.find_last_of('.');
     ofn->nFileOffset = static_cast<WORD>(nameStart);
-    ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot >= nameStart ? dot + 1 : path.size());
-    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
+    ofn->nFileExtension =
+        static_cast<WORD>(dot != std::string::npos && dot >= nameStart ? dot + 1 : path.size());
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
+    {
         std::string name = path.substr(nameStart);
         size_t n = std::min(name.size(), static_cast<size_t>(ofn->nMaxFileTitle - 1));
         std::memcpy(ofn->lpstrFileTitle, name.data(), n);
@@ -264,6 +309,15 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
 
 } // namespace
 
-BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, false); }
-BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, true); }
-DWORD CommDlgExtendedError() { return t_dialogError; }
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn)
+{
+    return RunFileDialog(ofn, false);
+}
+BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn)
+{
+    return RunFileDialog(ofn, true);
+}
+DWORD CommDlgExtendedError()
+{
+    return t_dialogError;
+}

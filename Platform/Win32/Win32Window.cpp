@@ -34,9 +34,11 @@ using namespace vexor_win32;
 // ---------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-struct WindowClass {
+struct WindowClass
+{
     std::string name;
     UINT style = 0;
     WNDPROC proc = nullptr;
@@ -46,7 +48,8 @@ struct WindowClass {
     HBRUSH background = nullptr;
 };
 
-struct Window {
+struct Window
+{
     HWND hwnd = nullptr;
     std::string className;
     WNDPROC proc = nullptr;
@@ -63,7 +66,7 @@ struct Window {
     bool enabled = true;
     bool acceptFiles = false;
     bool destroying = false;
-    uintptr_t native = 0; // X11 window, 0 headless or for child windows
+    uintptr_t native = 0;    // X11 window, 0 headless or for child windows
     bool fullscreen = false; // as last told to the X11 back end
     std::vector<uint32_t> frame;
     int frameWidth = 0;
@@ -71,7 +74,8 @@ struct Window {
     uint64_t presents = 0;
 };
 
-struct State {
+struct State
+{
     std::mutex lock;
     std::condition_variable wake;
     std::map<std::string, WindowClass> classes; // key: lower-case name
@@ -115,7 +119,8 @@ Window* FindLocked(State& s, HWND hwnd)
 std::string Lower(const char* text)
 {
     std::string out = text ? text : "";
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -130,24 +135,34 @@ RECT ClientRectOnScreen(const Window& w)
 {
     LONG border, caption;
     FrameOf(w.style, &border, &caption);
-    RECT r{w.rect.left + border, w.rect.top + border + caption, w.rect.right - border, w.rect.bottom - border};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
+    RECT r{w.rect.left + border, w.rect.top + border + caption, w.rect.right - border,
+           w.rect.bottom - border};
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
     return r;
 }
 
-bool IsTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
+bool IsTopLevel(const Window& w)
+{
+    return (w.style & WS_CHILD) == 0;
+}
 
 // A full-screen window: an undecorated top-level window that covers one of
 // the emulated monitors exactly.
 bool IsFullScreen(const Window& w)
 {
-    if (!IsTopLevel(w) || (w.style & WS_CAPTION) == WS_CAPTION) return false;
-    for (int i = 0, n = VexorMachineGetAdapterCount(); i < n; ++i) {
+    if (!IsTopLevel(w) || (w.style & WS_CAPTION) == WS_CAPTION)
+        return false;
+    for (int i = 0, n = VexorMachineGetAdapterCount(); i < n; ++i)
+    {
         VexorAdapter a;
-        if (!VexorMachineGetAdapter(i, &a)) continue;
+        if (!VexorMachineGetAdapter(i, &a))
+            continue;
         const RECT& m = a.monitorRect;
-        if (w.rect.left == m.left && w.rect.top == m.top && w.rect.right == m.right && w.rect.bottom == m.bottom)
+        if (w.rect.left == m.left && w.rect.top == m.top && w.rect.right == m.right &&
+            w.rect.bottom == m.bottom)
             return true;
     }
     return false;
@@ -165,7 +180,8 @@ LRESULT Call(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // ---------------------------------------------------------------------------
 bool vexor_win32::UseX11()
 {
-    static const bool x11 = [] {
+    static const bool x11 = []
+    {
         const char* choice = std::getenv("VEXOR_WINDOW");
         bool want = false;
         if (choice && std::strcmp(choice, "x11") == 0)
@@ -174,8 +190,10 @@ bool vexor_win32::UseX11()
             want = false;
         else
             want = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-        if (!want) return false;
-        if (!vexor_x11::Open()) {
+        if (!want)
+            return false;
+        if (!vexor_x11::Open())
+        {
             std::fprintf(stderr, "Vexor3D: no X display could be opened; windows run headless\n");
             return false;
         }
@@ -189,15 +207,17 @@ bool vexor_win32::UseX11()
 // ---------------------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
-    if (!windowClass || !windowClass->lpszClassName || !*windowClass->lpszClassName || windowClass->cbWndExtra < 0 ||
-        windowClass->cbWndExtra > 4096) {
+    if (!windowClass || !windowClass->lpszClassName || !*windowClass->lpszClassName ||
+        windowClass->cbWndExtra < 0 || windowClass->cbWndExtra > 4096)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     std::string key = Lower(windowClass->lpszClassName);
-    if (s.classes.count(key)) {
+    if (s.classes.count(key))
+    {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -219,11 +239,13 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
     std::lock_guard<std::mutex> guard(s.lock);
     std::string key = Lower(className);
     for (const auto& [id, w] : s.windows)
-        if (Lower(w->className.c_str()) == key) {
+        if (Lower(w->className.c_str()) == key)
+        {
             SetLastError(1412); // ERROR_CLASS_HAS_WINDOWS
             return FALSE;
         }
-    if (s.classes.erase(key) == 0) {
+    if (s.classes.erase(key) == 0)
+    {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return FALSE;
     }
@@ -233,7 +255,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
 // ---------------------------------------------------------------------------
 // Windows
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 bool IsBuiltInClass(const std::string& key)
 {
@@ -258,15 +281,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         std::string key = Lower(className);
         auto it = s.classes.find(key);
         WindowClass c;
-        if (it != s.classes.end()) {
+        if (it != s.classes.end())
+        {
             c = it->second;
-        } else if (IsBuiltInClass(key)) {
+        }
+        else if (IsBuiltInClass(key))
+        {
             c.name = className;
-        } else {
+        }
+        else
+        {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
-        if (parent && !FindLocked(s, parent)) {
+        if (parent && !FindLocked(s, parent))
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
@@ -281,8 +310,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->parent = parent;
         w->instance = instance;
         w->extra.assign(static_cast<size_t>(c.windowExtra), 0);
-        if (x == CW_USEDEFAULT) x = y = 0;
-        if (width == CW_USEDEFAULT) {
+        if (x == CW_USEDEFAULT)
+            x = y = 0;
+        if (width == CW_USEDEFAULT)
+        {
             width = 640;
             height = 480;
         }
@@ -291,32 +322,38 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->rect = {x, y, x + width, y + height};
         hwnd = w->hwnd;
         proc = w->proc;
-        if (!s.mainWindow && IsTopLevel(*w)) s.mainWindow = hwnd;
-        cs = {param,    instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-              className, exStyle};
-        if (IsTopLevel(*w) && UseX11()) {
+        if (!s.mainWindow && IsTopLevel(*w))
+            s.mainWindow = hwnd;
+        cs = {param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+              windowName, className, exStyle};
+        if (IsTopLevel(*w) && UseX11())
+        {
             RECT client = ClientRectOnScreen(*w);
             w->fullscreen = IsFullScreen(*w);
-            w->native = vexor_x11::CreateWindow(w->title.c_str(), client.left, client.top, client.right - client.left,
-                                                client.bottom - client.top, (style & WS_CAPTION) != WS_CAPTION,
-                                                w->fullscreen);
+            w->native = vexor_x11::CreateWindow(w->title.c_str(), client.left, client.top,
+                                                client.right - client.left, client.bottom - client.top,
+                                                (style & WS_CAPTION) != WS_CAPTION, w->fullscreen);
         }
         s.windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(w);
     }
-    if (!Call(proc, hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    if (!Call(proc, hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)))
+    {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (Call(proc, hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (Call(proc, hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
+    {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (style & WS_VISIBLE) {
+    if (style & WS_VISIBLE)
+    {
         {
             std::lock_guard<std::mutex> guard(s.lock);
-            if (Window* w = FindLocked(s, hwnd)) w->visible = false; // let ShowWindow do the work
+            if (Window* w = FindLocked(s, hwnd))
+                w->visible = false; // let ShowWindow do the work
         }
         ShowWindow(hwnd, SW_SHOW);
     }
@@ -332,35 +369,44 @@ BOOL DestroyWindow(HWND hwnd)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w || w->destroying) {
+        if (!w || w->destroying)
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         w->destroying = true;
         proc = w->proc;
         for (const auto& [id, other] : s.windows)
-            if (other->parent == hwnd) children.push_back(other->hwnd);
+            if (other->parent == hwnd)
+                children.push_back(other->hwnd);
     }
-    for (HWND child : children) DestroyWindow(child);
+    for (HWND child : children)
+        DestroyWindow(child);
     Call(proc, hwnd, WM_DESTROY, 0, 0);
     Call(proc, hwnd, WM_NCDESTROY, 0, 0);
     std::unique_ptr<Window> doomed;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
-        if (it != s.windows.end()) {
+        if (it != s.windows.end())
+        {
             doomed = std::move(it->second);
             s.windows.erase(it);
         }
-        if (s.mainWindow == hwnd) s.mainWindow = nullptr;
-        if (s.focus == hwnd) s.focus = nullptr;
-        if (s.capture == hwnd) s.capture = nullptr;
-        if (s.active == hwnd) {
+        if (s.mainWindow == hwnd)
+            s.mainWindow = nullptr;
+        if (s.focus == hwnd)
+            s.focus = nullptr;
+        if (s.capture == hwnd)
+            s.capture = nullptr;
+        if (s.active == hwnd)
+        {
             s.active = nullptr;
             s.appActive = false;
         }
     }
-    if (doomed && doomed->native) vexor_x11::DestroyWindow(doomed->native);
+    if (doomed && doomed->native)
+        vexor_x11::DestroyWindow(doomed->native);
     return TRUE;
 }
 
@@ -379,14 +425,18 @@ BOOL IsWindowVisible(HWND hwnd)
     return w && w->visible ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND) { return FALSE; }
+BOOL IsIconic(HWND)
+{
+    return FALSE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w) return FALSE;
+    if (!w)
+        return FALSE;
     BOOL wasDisabled = w->enabled ? FALSE : TRUE;
     w->enabled = enable != FALSE;
     return wasDisabled;
@@ -408,7 +458,10 @@ HWND GetParent(HWND hwnd)
     return w ? w->parent : nullptr;
 }
 
-bool vexor_win32::WindowExists(HWND hwnd) { return IsWindow(hwnd) != FALSE; }
+bool vexor_win32::WindowExists(HWND hwnd)
+{
+    return IsWindow(hwnd) != FALSE;
+}
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
@@ -422,34 +475,46 @@ BOOL ShowWindow(HWND hwnd, int command)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) {
+        if (!w)
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         wasVisible = w->visible;
         w->visible = show;
         firstShow = show && !w->shownOnce;
-        if (show) w->shownOnce = true;
+        if (show)
+            w->shownOnce = true;
         native = w->native;
         proc = w->proc;
         RECT c = ClientRectOnScreen(*w);
         clientW = c.right - c.left;
         clientH = c.bottom - c.top;
     }
-    if (show != wasVisible) {
-        if (native) vexor_x11::ShowWindow(native, show);
+    if (show != wasVisible)
+    {
+        if (native)
+            vexor_x11::ShowWindow(native, show);
         Call(proc, hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
-    if (firstShow) Call(proc, hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientW, clientH));
-    bool activates = show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
-                     command != SW_MINIMIZE;
-    if (activates && !wasVisible) Activate(hwnd);
+    if (firstShow)
+        Call(proc, hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientW, clientH));
+    bool activates = show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                     command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE;
+    if (activates && !wasVisible)
+        Activate(hwnd);
     return wasVisible ? TRUE : FALSE;
 }
 
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd)
+{
+    return IsWindow(hwnd);
+}
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return hwnd == nullptr || IsWindow(hwnd) ? TRUE : FALSE; }
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
+    return hwnd == nullptr || IsWindow(hwnd) ? TRUE : FALSE;
+}
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {
@@ -459,7 +524,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) {
+        if (!w)
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -467,7 +533,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
         native = w->native;
         title = w->title;
     }
-    if (native) vexor_x11::SetTitle(native, title.c_str());
+    if (native)
+        vexor_x11::SetTitle(native, title.c_str());
     return TRUE;
 }
 
@@ -476,7 +543,8 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w || !text || maxCount <= 0) return 0;
+    if (!w || !text || maxCount <= 0)
+        return 0;
     size_t n = std::min(w->title.size(), static_cast<size_t>(maxCount - 1));
     std::memcpy(text, w->title.data(), n);
     text[n] = '\0';
@@ -488,7 +556,8 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int maxCount)
 // ---------------------------------------------------------------------------
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD)
 {
-    if (!rect) return FALSE;
+    if (!rect)
+        return FALSE;
     LONG border, caption;
     FrameOf(style, &border, &caption);
     rect->left -= border;
@@ -498,7 +567,10 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD)
     return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu)
+{
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
 {
@@ -511,17 +583,20 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) {
+        if (!w)
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         LONG width = w->rect.right - w->rect.left;
         LONG height = w->rect.bottom - w->rect.top;
-        if (!(flags & SWP_NOMOVE)) {
+        if (!(flags & SWP_NOMOVE))
+        {
             w->rect.left = x;
             w->rect.top = y;
         }
-        if (!(flags & SWP_NOSIZE)) {
+        if (!(flags & SWP_NOSIZE))
+        {
             resized = std::max(cx, 0) != width || std::max(cy, 0) != height;
             width = std::max(cx, 0);
             height = std::max(cy, 0);
@@ -531,15 +606,19 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         native = w->native;
         proc = w->proc;
         client = ClientRectOnScreen(*w);
-        if (native) fullscreen = w->fullscreen = IsFullScreen(*w);
+        if (native)
+            fullscreen = w->fullscreen = IsFullScreen(*w);
     }
     if (native)
-        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                              fullscreen);
+        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left,
+                              client.bottom - client.top, fullscreen);
     if (resized)
-        Call(proc, hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
-    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+        Call(proc, hwnd, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (flags & SWP_HIDEWINDOW)
+        ShowWindow(hwnd, SW_HIDE);
     return TRUE;
 }
 
@@ -553,7 +632,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w || !rect) {
+    if (!w || !rect)
+    {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -566,7 +646,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w || !rect) {
+    if (!w || !rect)
+    {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -580,7 +661,8 @@ bool vexor_win32::GetClientOrigin(HWND hwnd, POINT* origin)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w || !origin) return false;
+    if (!w || !origin)
+        return false;
     RECT c = ClientRectOnScreen(*w);
     *origin = {c.left, c.top};
     return true;
@@ -589,7 +671,8 @@ bool vexor_win32::GetClientOrigin(HWND hwnd, POINT* origin)
 BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 {
     POINT origin;
-    if (!point || !GetClientOrigin(hwnd, &origin)) return FALSE;
+    if (!point || !GetClientOrigin(hwnd, &origin))
+        return FALSE;
     point->x += origin.x;
     point->y += origin.y;
     return TRUE;
@@ -598,7 +681,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 {
     POINT origin;
-    if (!point || !GetClientOrigin(hwnd, &origin)) return FALSE;
+    if (!point || !GetClientOrigin(hwnd, &origin))
+        return FALSE;
     point->x -= origin.x;
     point->y -= origin.y;
     return TRUE;
@@ -612,20 +696,30 @@ LONG_PTR GetWindowLongA(HWND hwnd, int index)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w) {
+    if (!w)
+    {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    switch (index) {
-    case GWL_USERDATA: return w->userData;
-    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_ID: return 0;
-    default: break;
+    switch (index)
+    {
+    case GWL_USERDATA:
+        return w->userData;
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(w->exStyle);
+    case GWL_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_ID:
+        return 0;
+    default:
+        break;
     }
-    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG) > w->extra.size())
+    {
         SetLastError(1413); // ERROR_INVALID_INDEX
         return 0;
     }
@@ -639,14 +733,16 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value)
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w) {
+    if (!w)
+    {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     // A previous value of 0 is told from failure by the cleared error.
     SetLastError(ERROR_SUCCESS);
     LONG_PTR previous = 0;
-    switch (index) {
+    switch (index)
+    {
     case GWL_USERDATA:
         previous = w->userData;
         w->userData = value;
@@ -663,9 +759,11 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value)
         previous = reinterpret_cast<LONG_PTR>(w->proc);
         w->proc = reinterpret_cast<WNDPROC>(value);
         return previous;
-    default: break;
+    default:
+        break;
     }
-    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) {
+    if (index < 0 || static_cast<size_t>(index) + sizeof(LONG) > w->extra.size())
+    {
         SetLastError(1413); // ERROR_INVALID_INDEX
         return 0;
     }
@@ -686,18 +784,24 @@ HWND SetFocus(HWND hwnd)
     WNDPROC oldProc = nullptr, newProc = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (hwnd && !FindLocked(s, hwnd)) {
+        if (hwnd && !FindLocked(s, hwnd))
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
         previous = s.focus;
-        if (previous == hwnd) return previous;
+        if (previous == hwnd)
+            return previous;
         s.focus = hwnd;
-        if (Window* old = FindLocked(s, previous)) oldProc = old->proc;
-        if (Window* now = FindLocked(s, hwnd)) newProc = now->proc;
+        if (Window* old = FindLocked(s, previous))
+            oldProc = old->proc;
+        if (Window* now = FindLocked(s, hwnd))
+            newProc = now->proc;
     }
-    if (previous && IsWindow(previous)) Call(oldProc, previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd) Call(newProc, hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (previous && IsWindow(previous))
+        Call(oldProc, previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd)
+        Call(newProc, hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
 }
 
@@ -708,7 +812,8 @@ HWND GetFocus()
     return s.focus;
 }
 
-namespace {
+namespace
+{
 
 // Makes hwnd the active window: WM_ACTIVATEAPP when the program was not
 // active, WM_ACTIVATE, then the focus.
@@ -721,17 +826,22 @@ void Activate(HWND hwnd)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) return;
+        if (!w)
+            return;
         previous = s.active;
-        if (previous == hwnd) return;
+        if (previous == hwnd)
+            return;
         appWasActive = s.appActive;
         s.active = hwnd;
         s.appActive = true;
         proc = w->proc;
-        if (Window* old = FindLocked(s, previous)) oldProc = old->proc;
+        if (Window* old = FindLocked(s, previous))
+            oldProc = old->proc;
     }
-    if (previous) Call(oldProc, previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-    if (!appWasActive) Call(proc, hwnd, WM_ACTIVATEAPP, TRUE, 0);
+    if (previous)
+        Call(oldProc, previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+    if (!appWasActive)
+        Call(proc, hwnd, WM_ACTIVATEAPP, TRUE, 0);
     Call(proc, hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
     SetFocus(hwnd);
 }
@@ -744,7 +854,8 @@ void Deactivate(HWND hwnd)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w || s.active != hwnd) return;
+        if (!w || s.active != hwnd)
+            return;
         s.active = nullptr;
         s.appActive = false;
         proc = w->proc;
@@ -757,7 +868,8 @@ void Deactivate(HWND hwnd)
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
-    if (!IsWindow(hwnd)) return FALSE;
+    if (!IsWindow(hwnd))
+        return FALSE;
     Activate(hwnd);
     return TRUE;
 }
@@ -769,12 +881,16 @@ HWND GetForegroundWindow()
     return s.active;
 }
 
-HWND GetActiveWindow() { return GetForegroundWindow(); }
+HWND GetActiveWindow()
+{
+    return GetForegroundWindow();
+}
 
 HWND SetActiveWindow(HWND hwnd)
 {
     HWND previous = GetForegroundWindow();
-    if (!IsWindow(hwnd)) return nullptr;
+    if (!IsWindow(hwnd))
+        return nullptr;
     Activate(hwnd);
     return previous;
 }
@@ -799,7 +915,8 @@ BOOL ReleaseCapture()
 // ---------------------------------------------------------------------------
 // Message queue
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -815,8 +932,10 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax)
 {
-    if (hwnd && m.hwnd != hwnd) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
+    if (hwnd && m.hwnd != hwnd)
+        return false;
+    if (filterMin == 0 && filterMax == 0)
+        return true;
     return m.message >= filterMin && m.message <= filterMax;
 }
 
@@ -825,37 +944,50 @@ bool IsKeyMessage(UINT message)
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
-bool IsMouseMessage(UINT message) { return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST; }
+bool IsMouseMessage(UINT message)
+{
+    return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
+}
 
 // Turns pending X events into input messages.
 void PumpX11()
 {
-    if (!UseX11()) return;
+    if (!UseX11())
+        return;
     vexor_x11::Event e;
-    while (vexor_x11::NextEvent(&e)) {
+    while (vexor_x11::NextEvent(&e))
+    {
         State& s = S();
         HWND hwnd = nullptr;
         RECT client{};
         {
             std::lock_guard<std::mutex> guard(s.lock);
             for (const auto& [id, w] : s.windows)
-                if (w->native == e.window) {
+                if (w->native == e.window)
+                {
                     hwnd = w->hwnd;
                     client = ClientRectOnScreen(*w);
                 }
         }
-        if (!hwnd) continue;
-        switch (e.kind) {
-        case vexor_x11::Event::EvKey: {
+        if (!hwnd)
+            continue;
+        switch (e.kind)
+        {
+        case vexor_x11::Event::EvKey:
+        {
             int vk = e.virtualKey;
-            if (vk <= 0 || vk > 255) break;
+            if (vk <= 0 || vk > 255)
+                break;
             bool wasDown = IsKeyDown(vk);
             bool alt = IsKeyDown(VK_MENU) && vk != VK_MENU;
             SetKeyDown(vk, e.down);
             LPARAM lParam = 1 | (static_cast<LPARAM>(vk & 0xFF) << 16);
-            if (alt) lParam |= VEXOR_KEY_ALT_BIT;
-            if (e.down && wasDown) lParam |= VEXOR_KEY_PREVIOUS_BIT;
-            if (!e.down) lParam |= VEXOR_KEY_PREVIOUS_BIT | VEXOR_KEY_RELEASED_BIT;
+            if (alt)
+                lParam |= VEXOR_KEY_ALT_BIT;
+            if (e.down && wasDown)
+                lParam |= VEXOR_KEY_PREVIOUS_BIT;
+            if (!e.down)
+                lParam |= VEXOR_KEY_PREVIOUS_BIT | VEXOR_KEY_RELEASED_BIT;
             // Alt combinations and F10 are system keys, as on Windows.
             bool system = alt || vk == VK_F10 || vk == VK_MENU;
             UINT message = e.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
@@ -866,10 +998,12 @@ void PumpX11()
             SetCursorScreenPos(client.left + e.x, client.top + e.y);
             PostInputMessage(hwnd, WM_MOUSEMOVE, MouseButtonsHeld(), MAKELPARAM(e.x, e.y));
             break;
-        case vexor_x11::Event::EvButton: {
+        case vexor_x11::Event::EvButton:
+        {
             SetCursorScreenPos(client.left + e.x, client.top + e.y);
             int vk = e.button == 1 ? VK_LBUTTON : e.button == 3 ? VK_RBUTTON : e.button == 2 ? VK_MBUTTON : 0;
-            if (!vk) break;
+            if (!vk)
+                break;
             SetKeyDown(vk, e.down);
             UINT message = vk == VK_LBUTTON   ? (e.down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
                            : vk == VK_RBUTTON ? (e.down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
@@ -877,15 +1011,23 @@ void PumpX11()
             PostInputMessage(hwnd, message, MouseButtonsHeld(), MAKELPARAM(e.x, e.y));
             break;
         }
-        case vexor_x11::Event::EvClose: PostInputMessage(hwnd, WM_CLOSE, 0, 0); break;
-        case vexor_x11::Event::EvExpose: vexor_x11::Redraw(e.window); break;
-        case vexor_x11::Event::EvFocusIn: Activate(hwnd); break;
+        case vexor_x11::Event::EvClose:
+            PostInputMessage(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case vexor_x11::Event::EvExpose:
+            vexor_x11::Redraw(e.window);
+            break;
+        case vexor_x11::Event::EvFocusIn:
+            Activate(hwnd);
+            break;
         case vexor_x11::Event::EvFocusOut:
             // Keys released while away would otherwise stay held.
-            for (int vk = 1; vk < 256; ++vk) g_keyHeld[vk] = false;
+            for (int vk = 1; vk < 256; ++vk)
+                g_keyHeld[vk] = false;
             Deactivate(hwnd);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -897,20 +1039,26 @@ bool TakeQueued(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it)
-        if (Matches(*it, hwnd, filterMin, filterMax)) {
+        if (Matches(*it, hwnd, filterMin, filterMax))
+        {
             *out = *it;
-            if (remove) s.posted.erase(it);
+            if (remove)
+                s.posted.erase(it);
             return true;
         }
-    if (s.quitPending && Matches(MakeMessage(nullptr, WM_QUIT, 0, 0), nullptr, filterMin, filterMax)) {
+    if (s.quitPending && Matches(MakeMessage(nullptr, WM_QUIT, 0, 0), nullptr, filterMin, filterMax))
+    {
         *out = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
-        if (remove) s.quitPending = false;
+        if (remove)
+            s.quitPending = false;
         return true;
     }
     for (auto it = s.input.begin(); it != s.input.end(); ++it)
-        if (Matches(*it, hwnd, filterMin, filterMax)) {
+        if (Matches(*it, hwnd, filterMin, filterMax))
+        {
             *out = *it;
-            if (remove) s.input.erase(it);
+            if (remove)
+                s.input.erase(it);
             return true;
         }
     return false;
@@ -919,10 +1067,12 @@ bool TakeQueued(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove
 void OnRemoved(const MSG& m)
 {
     S().lastMessageTime = m.time;
-    if (IsKeyMessage(m.message) && m.wParam < 256) {
+    if (IsKeyMessage(m.message) && m.wParam < 256)
+    {
         bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         int vk = static_cast<int>(m.wParam);
-        if (down && !g_keySyncHeld[vk]) g_keyToggled[vk] = !g_keyToggled[vk];
+        if (down && !g_keySyncHeld[vk])
+            g_keyToggled[vk] = !g_keyToggled[vk];
         g_keySyncHeld[vk] = down;
     }
     // The cursor shape is asked for before each mouse message, as on Windows.
@@ -942,29 +1092,39 @@ void vexor_win32::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     s.wake.notify_all();
 }
 
-void vexor_win32::WakeMessageWaiters() { S().wake.notify_all(); }
+void vexor_win32::WakeMessageWaiters()
+{
+    S().wake.notify_all();
+}
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
 {
-    if (!msg) return FALSE;
+    if (!msg)
+        return FALSE;
     bool remove = (removeMessage & PM_REMOVE) != 0;
     PumpX11();
-    if (!TakeQueued(msg, hwnd, filterMin, filterMax, remove)) {
+    if (!TakeQueued(msg, hwnd, filterMin, filterMax, remove))
+    {
         // Nothing waiting: the script may have its next input ready.
-        if (!PumpScript() || !TakeQueued(msg, hwnd, filterMin, filterMax, remove)) return FALSE;
+        if (!PumpScript() || !TakeQueued(msg, hwnd, filterMin, filterMax, remove))
+            return FALSE;
     }
-    if (remove) OnRemoved(*msg);
+    if (remove)
+        OnRemoved(*msg);
     return TRUE;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
-    if (!msg) {
+    if (!msg)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    for (;;) {
-        if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
+    for (;;)
+    {
+        if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+            return msg->message != WM_QUIT;
         // Wait for another thread's post, or poll the X server again soon.
         State& s = S();
         std::unique_lock<std::mutex> lock(s.lock);
@@ -975,33 +1135,37 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 
 BOOL TranslateMessage(const MSG* msg)
 {
-    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
     int vk = static_cast<int>(msg->wParam);
     int ch = 0;
     bool shift = IsKeyDown(VK_SHIFT);
     if (vk >= 'A' && vk <= 'Z')
         ch = shift ? vk : vk - 'A' + 'a';
-    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB ||
-             vk == VK_BACK)
+    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE ||
+             vk == VK_TAB || vk == VK_BACK)
         ch = vk;
-    if (ch) {
+    if (ch)
+    {
         State& s = S();
         std::lock_guard<std::mutex> guard(s.lock);
-        s.posted.push_back(
-            MakeMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<WPARAM>(ch), msg->lParam));
+        s.posted.push_back(MakeMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                                       static_cast<WPARAM>(ch), msg->lParam));
     }
     return TRUE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg)
 {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg || !msg->hwnd)
+        return 0;
     State& s = S();
     WNDPROC proc = nullptr;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, msg->hwnd);
-        if (!w) return 0; // the window is gone; the message is dropped
+        if (!w)
+            return 0; // the window is gone; the message is dropped
         proc = w->proc;
     }
     return Call(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -1023,7 +1187,8 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     State& s = S();
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (hwnd && !FindLocked(s, hwnd)) {
+        if (hwnd && !FindLocked(s, hwnd))
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -1045,7 +1210,8 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) {
+        if (!w)
+        {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
@@ -1059,29 +1225,41 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
     return Call(proc, hwnd, message, wParam, lParam);
 }
 
-DWORD GetMessageTime() { return S().lastMessageTime; }
+DWORD GetMessageTime()
+{
+    return S().lastMessageTime;
+}
 
 // ---------------------------------------------------------------------------
 // Default procedure
 // ---------------------------------------------------------------------------
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETCURSOR: {
+    switch (message)
+    {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+    {
         HCURSOR classCursor = nullptr;
         {
             State& s = S();
             std::lock_guard<std::mutex> guard(s.lock);
             Window* w = FindLocked(s, hwnd);
-            if (w) {
+            if (w)
+            {
                 auto it = s.classes.find(Lower(w->className.c_str()));
-                if (it != s.classes.end()) classCursor = it->second.cursor;
+                if (it != s.classes.end())
+                    classCursor = it->second.cursor;
             }
         }
-        if (classCursor && LOWORD(lParam) == HTCLIENT) {
+        if (classCursor && LOWORD(lParam) == HTCLIENT)
+        {
             SetCursor(classCursor);
             return TRUE;
         }
@@ -1089,11 +1267,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the window.
-        if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & VEXOR_KEY_ALT_BIT)) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & VEXOR_KEY_ALT_BIT))
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
-    case WM_MOUSEACTIVATE: return 1; // MA_ACTIVATE
-    case WM_NCHITTEST: return HTCLIENT;
-    default: return 0;
+    case WM_MOUSEACTIVATE:
+        return 1; // MA_ACTIVATE
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    default:
+        return 0;
     }
 }
 
@@ -1102,13 +1284,18 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------
 void vexor_win32::SetKeyDown(int virtualKey, bool down)
 {
-    if (virtualKey <= 0 || virtualKey > 255) return;
-    if (down) g_keyPressedSinceQuery[virtualKey] = true;
+    if (virtualKey <= 0 || virtualKey > 255)
+        return;
+    if (down)
+        g_keyPressedSinceQuery[virtualKey] = true;
     g_keyHeld[virtualKey] = down;
     // The generic modifiers follow their left/right forms.
-    if (virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT) SetKeyDown(VK_SHIFT, down);
-    if (virtualKey == VK_LCONTROL || virtualKey == VK_RCONTROL) SetKeyDown(VK_CONTROL, down);
-    if (virtualKey == VK_LMENU || virtualKey == VK_RMENU) SetKeyDown(VK_MENU, down);
+    if (virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT)
+        SetKeyDown(VK_SHIFT, down);
+    if (virtualKey == VK_LCONTROL || virtualKey == VK_RCONTROL)
+        SetKeyDown(VK_CONTROL, down);
+    if (virtualKey == VK_LMENU || virtualKey == VK_RMENU)
+        SetKeyDown(VK_MENU, down);
 }
 
 bool vexor_win32::IsKeyDown(int virtualKey)
@@ -1119,17 +1306,23 @@ bool vexor_win32::IsKeyDown(int virtualKey)
 WPARAM vexor_win32::MouseButtonsHeld()
 {
     WPARAM buttons = 0;
-    if (IsKeyDown(VK_LBUTTON)) buttons |= MK_LBUTTON;
-    if (IsKeyDown(VK_RBUTTON)) buttons |= MK_RBUTTON;
-    if (IsKeyDown(VK_MBUTTON)) buttons |= MK_MBUTTON;
-    if (IsKeyDown(VK_SHIFT)) buttons |= MK_SHIFT;
-    if (IsKeyDown(VK_CONTROL)) buttons |= MK_CONTROL;
+    if (IsKeyDown(VK_LBUTTON))
+        buttons |= MK_LBUTTON;
+    if (IsKeyDown(VK_RBUTTON))
+        buttons |= MK_RBUTTON;
+    if (IsKeyDown(VK_MBUTTON))
+        buttons |= MK_MBUTTON;
+    if (IsKeyDown(VK_SHIFT))
+        buttons |= MK_SHIFT;
+    if (IsKeyDown(VK_CONTROL))
+        buttons |= MK_CONTROL;
     return buttons;
 }
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
-    if (virtualKey <= 0 || virtualKey > 255) return 0;
+    if (virtualKey <= 0 || virtualKey > 255)
+        return 0;
     bool held = g_keyHeld[virtualKey].load();
     bool pressed = g_keyPressedSinceQuery[virtualKey].exchange(false);
     return static_cast<SHORT>((held ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
@@ -1137,49 +1330,86 @@ SHORT GetAsyncKeyState(int virtualKey)
 
 SHORT GetKeyState(int virtualKey)
 {
-    if (virtualKey <= 0 || virtualKey > 255) return 0;
+    if (virtualKey <= 0 || virtualKey > 255)
+        return 0;
     return static_cast<SHORT>((g_keySyncHeld[virtualKey] ? 0x8000 : 0) | (g_keyToggled[virtualKey] ? 1 : 0));
 }
 
 int VexorVirtualKeyFromName(const char* name)
 {
-    if (!name || !*name) return 0;
-    if (name[1] == '\0') {
+    if (!name || !*name)
+        return 0;
+    if (name[1] == '\0')
+    {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            return c;
     }
-    if ((name[0] == 'F' || name[0] == 'f') && name[1] >= '1' && name[1] <= '9') {
+    if ((name[0] == 'F' || name[0] == 'f') && name[1] >= '1' && name[1] <= '9')
+    {
         char* end = nullptr;
         long n = std::strtol(name + 1, &end, 10);
-        if (*end == '\0' && n >= 1 && n <= 24) return VK_F1 + static_cast<int>(n) - 1;
+        if (*end == '\0' && n >= 1 && n <= 24)
+            return VK_F1 + static_cast<int>(n) - 1;
     }
-    static const struct {
+    static const struct
+    {
         const char* name;
         int code;
     } table[] = {
-        {"ESCAPE", VK_ESCAPE},     {"TAB", VK_TAB},         {"PAUSE", VK_PAUSE},       {"RETURN", VK_RETURN},
-        {"SPACE", VK_SPACE},       {"PRIOR", VK_PRIOR},     {"NEXT", VK_NEXT},         {"DELETE", VK_DELETE},
-        {"ADD", VK_ADD},           {"SUBTRACT", VK_SUBTRACT}, {"LEFT", VK_LEFT},       {"RIGHT", VK_RIGHT},
-        {"UP", VK_UP},             {"DOWN", VK_DOWN},       {"BACK", VK_BACK},         {"SHIFT", VK_SHIFT},
-        {"CONTROL", VK_CONTROL},   {"MENU", VK_MENU},       {"HOME", VK_HOME},         {"END", VK_END},
-        {"INSERT", VK_INSERT},     {"MULTIPLY", VK_MULTIPLY}, {"DIVIDE", VK_DIVIDE},   {"DECIMAL", VK_DECIMAL},
-        {"NUMPAD0", VK_NUMPAD0},   {"NUMPAD1", VK_NUMPAD1}, {"NUMPAD2", VK_NUMPAD2},   {"NUMPAD3", VK_NUMPAD3},
-        {"NUMPAD4", VK_NUMPAD4},   {"NUMPAD5", VK_NUMPAD5}, {"NUMPAD6", VK_NUMPAD6},   {"NUMPAD7", VK_NUMPAD7},
-        {"NUMPAD8", VK_NUMPAD8},   {"NUMPAD9", VK_NUMPAD9}, {"SNAPSHOT", VK_SNAPSHOT}, {"CAPITAL", VK_CAPITAL},
+        {"ESCAPE", VK_ESCAPE},
+        {"TAB", VK_TAB},
+        {"PAUSE", VK_PAUSE},
+        {"RETURN", VK_RETURN},
+        {"SPACE", VK_SPACE},
+        {"PRIOR", VK_PRIOR},
+        {"NEXT", VK_NEXT},
+        {"DELETE", VK_DELETE},
+        {"ADD", VK_ADD},
+        {"SUBTRACT", VK_SUBTRACT},
+        {"LEFT", VK_LEFT},
+        {"RIGHT", VK_RIGHT},
+        {"UP", VK_UP},
+        {"DOWN", VK_DOWN},
+        {"BACK", VK_BACK},
+        {"SHIFT", VK_SHIFT},
+        {"CONTROL", VK_CONTROL},
+        {"MENU", VK_MENU},
+        {"HOME", VK_HOME},
+        {"END", VK_END},
+        {"INSERT", VK_INSERT},
+        {"MULTIPLY", VK_MULTIPLY},
+        {"DIVIDE", VK_DIVIDE},
+        {"DECIMAL", VK_DECIMAL},
+        {"NUMPAD0", VK_NUMPAD0},
+        {"NUMPAD1", VK_NUMPAD1},
+        {"NUMPAD2", VK_NUMPAD2},
+        {"NUMPAD3", VK_NUMPAD3},
+        {"NUMPAD4", VK_NUMPAD4},
+        {"NUMPAD5", VK_NUMPAD5},
+        {"NUMPAD6", VK_NUMPAD6},
+        {"NUMPAD7", VK_NUMPAD7},
+        {"NUMPAD8", VK_NUMPAD8},
+        {"NUMPAD9", VK_NUMPAD9},
+        {"SNAPSHOT", VK_SNAPSHOT},
+        {"CAPITAL", VK_CAPITAL},
     };
     for (const auto& entry : table)
-        if (_stricmp(entry.name, name) == 0) return entry.code;
+        if (_stricmp(entry.name, name) == 0)
+            return entry.code;
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Cursor
 // ---------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 void ApplyCursorVisibility()
 {
-    if (!UseX11()) return;
+    if (!UseX11())
+        return;
     bool hidden;
     {
         State& s = S();
@@ -1190,19 +1420,23 @@ void ApplyCursorVisibility()
 }
 
 // Stand-in resource handles: distinct, never dereferenced.
-HCURSOR FakeCursor(uintptr_t id) { return reinterpret_cast<HCURSOR>(0x43550000 + (id & 0xFFFF)); }
+HCURSOR FakeCursor(uintptr_t id)
+{
+    return reinterpret_cast<HCURSOR>(0x43550000 + (id & 0xFFFF));
+}
 
 } // namespace
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR cursorName)
 {
-    return FakeCursor(reinterpret_cast<uintptr_t>(cursorName) < 0x10000 ? reinterpret_cast<uintptr_t>(cursorName)
-                                                                         : 1);
+    return FakeCursor(
+        reinterpret_cast<uintptr_t>(cursorName) < 0x10000 ? reinterpret_cast<uintptr_t>(cursorName) : 1);
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR iconName)
 {
-    uintptr_t id = reinterpret_cast<uintptr_t>(iconName) < 0x10000 ? reinterpret_cast<uintptr_t>(iconName) : 1;
+    uintptr_t id =
+        reinterpret_cast<uintptr_t>(iconName) < 0x10000 ? reinterpret_cast<uintptr_t>(iconName) : 1;
     return reinterpret_cast<HICON>(0x49430000 + (id & 0xFFFF));
 }
 
@@ -1215,7 +1449,8 @@ HCURSOR SetCursor(HCURSOR cursor)
         previous = s.cursor;
         s.cursor = cursor;
     }
-    if (previous != cursor) ApplyCursorVisibility();
+    if (previous != cursor)
+        ApplyCursorVisibility();
     return previous;
 }
 
@@ -1241,7 +1476,8 @@ int ShowCursor(BOOL show)
 
 BOOL GetCursorPos(LPPOINT point)
 {
-    if (!point) return FALSE;
+    if (!point)
+        return FALSE;
     *point = GetCursorScreenPos();
     return TRUE;
 }
@@ -1252,7 +1488,10 @@ BOOL SetCursorPos(int x, int y)
     return TRUE;
 }
 
-BOOL ClipCursor(const RECT*) { return TRUE; }
+BOOL ClipCursor(const RECT*)
+{
+    return TRUE;
+}
 
 void vexor_win32::SetCursorScreenPos(int x, int y)
 {
@@ -1274,32 +1513,47 @@ POINT vexor_win32::GetCursorScreenPos()
 // ---------------------------------------------------------------------------
 HGDIOBJ GetStockObject(int object)
 {
-    if (object < 0 || object > DEFAULT_GUI_FONT) return nullptr;
+    if (object < 0 || object > DEFAULT_GUI_FONT)
+        return nullptr;
     return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0x47440000 + object));
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return object ? TRUE : FALSE; }
+BOOL DeleteObject(HGDIOBJ object)
+{
+    return object ? TRUE : FALSE;
+}
 
 HDC GetDC(HWND hwnd)
 {
-    if (hwnd && !IsWindow(hwnd)) return nullptr;
+    if (hwnd && !IsWindow(hwnd))
+        return nullptr;
     return reinterpret_cast<HDC>(reinterpret_cast<uintptr_t>(hwnd) + 0x44430000);
 }
 
-int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc)
+{
+    return dc ? 1 : 0;
+}
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
 {
-    if (!paint || !IsWindow(hwnd)) return nullptr;
+    if (!paint || !IsWindow(hwnd))
+        return nullptr;
     std::memset(paint, 0, sizeof *paint);
     paint->hdc = GetDC(hwnd);
     GetClientRect(hwnd, &paint->rcPaint);
     return paint->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND, const PAINTSTRUCT*)
+{
+    return TRUE;
+}
 
-BOOL DrawIcon(HDC dc, int, int, HICON icon) { return dc && icon ? TRUE : FALSE; }
+BOOL DrawIcon(HDC dc, int, int, HICON icon)
+{
+    return dc && icon ? TRUE : FALSE;
+}
 
 // ---------------------------------------------------------------------------
 // Surface
@@ -1317,12 +1571,15 @@ bool VexorPresentFrame(HWND hwnd, const uint32_t* xrgb8888, int width, int heigh
     {
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) return false;
+        if (!w)
+            return false;
         // A display-mode change may have made the window cover its monitor
         // (or no longer): the X window follows.
-        if (w->native) {
+        if (w->native)
+        {
             bool fullscreen = IsFullScreen(*w);
-            if (fullscreen != w->fullscreen) {
+            if (fullscreen != w->fullscreen)
+            {
                 w->fullscreen = nowFullscreen = fullscreen;
                 placeAgain = true;
                 client = ClientRectOnScreen(*w);
@@ -1339,13 +1596,16 @@ bool VexorPresentFrame(HWND hwnd, const uint32_t* xrgb8888, int width, int heigh
         ++w->presents;
         native = w->native;
         isMain = hwnd == s.mainWindow;
-        if (isMain) ++s.mainFrames;
+        if (isMain)
+            ++s.mainFrames;
     }
     if (placeAgain)
-        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                              nowFullscreen);
-    if (native) vexor_x11::PutFrame(native, xrgb8888, width, height, pitchInPixels);
-    if (isMain) {
+        vexor_x11::MoveResize(native, client.left, client.top, client.right - client.left,
+                              client.bottom - client.top, nowFullscreen);
+    if (native)
+        vexor_x11::PutFrame(native, xrgb8888, width, height, pitchInPixels);
+    if (isMain)
+    {
         VexorClockOnMainFramePresented();
         OnMainFramePresented();
     }
@@ -1357,10 +1617,14 @@ bool VexorGetLastFrame(HWND hwnd, std::vector<uint32_t>* pixels, int* width, int
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     Window* w = FindLocked(s, hwnd);
-    if (!w || w->presents == 0) return false;
-    if (pixels) *pixels = w->frame;
-    if (width) *width = w->frameWidth;
-    if (height) *height = w->frameHeight;
+    if (!w || w->presents == 0)
+        return false;
+    if (pixels)
+        *pixels = w->frame;
+    if (width)
+        *width = w->frameWidth;
+    if (height)
+        *height = w->frameHeight;
     return true;
 }
 
@@ -1393,7 +1657,8 @@ unsigned long VexorGetNativeWindow(HWND hwnd)
         State& s = S();
         std::lock_guard<std::mutex> guard(s.lock);
         Window* w = FindLocked(s, hwnd);
-        if (!w) return 0;
+        if (!w)
+            return 0;
         native = w->native;
     }
     return native ? vexor_x11::NativeId(native) : 0;

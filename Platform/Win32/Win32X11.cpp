@@ -21,10 +21,13 @@
 #include <mutex>
 #include <vector>
 
-namespace vexor_x11 {
-namespace {
+namespace vexor_x11
+{
+namespace
+{
 
-struct NativeWindow {
+struct NativeWindow
+{
     ::Window window = 0;
     XImage* image = nullptr; // frame-sized, reused while the size stays
     std::vector<uint32_t> pixels;
@@ -39,7 +42,8 @@ struct NativeWindow {
     int actualHeight = 0;
 };
 
-struct Connection {
+struct Connection
+{
     std::mutex lock;
     bool tried = false;
     Display* display = nullptr;
@@ -65,63 +69,100 @@ Connection& C()
     return c;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 int VirtualKeyOf(KeySym sym)
 {
-    if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
-    if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(VK_F1 + (sym - XK_F1));
-    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(VK_NUMPAD0 + (sym - XK_KP_0));
-    switch (sym) {
-    case XK_Escape: return VK_ESCAPE;
-    case XK_Tab: return VK_TAB;
-    case XK_Pause: return VK_PAUSE;
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<int>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return static_cast<int>(VK_F1 + (sym - XK_F1));
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return static_cast<int>(VK_NUMPAD0 + (sym - XK_KP_0));
+    switch (sym)
+    {
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_Tab:
+        return VK_TAB;
+    case XK_Pause:
+        return VK_PAUSE;
     case XK_Return:
-    case XK_KP_Enter: return VK_RETURN;
-    case XK_space: return VK_SPACE;
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_space:
+        return VK_SPACE;
     case XK_Prior:
-    case XK_KP_Prior: return VK_PRIOR;
+    case XK_KP_Prior:
+        return VK_PRIOR;
     case XK_Next:
-    case XK_KP_Next: return VK_NEXT;
+    case XK_KP_Next:
+        return VK_NEXT;
     case XK_Delete:
-    case XK_KP_Delete: return VK_DELETE;
-    case XK_KP_Add: return VK_ADD;
-    case XK_KP_Subtract: return VK_SUBTRACT;
-    case XK_KP_Multiply: return VK_MULTIPLY;
-    case XK_KP_Divide: return VK_DIVIDE;
+    case XK_KP_Delete:
+        return VK_DELETE;
+    case XK_KP_Add:
+        return VK_ADD;
+    case XK_KP_Subtract:
+        return VK_SUBTRACT;
+    case XK_KP_Multiply:
+        return VK_MULTIPLY;
+    case XK_KP_Divide:
+        return VK_DIVIDE;
     case XK_Left:
-    case XK_KP_Left: return VK_LEFT;
+    case XK_KP_Left:
+        return VK_LEFT;
     case XK_Right:
-    case XK_KP_Right: return VK_RIGHT;
+    case XK_KP_Right:
+        return VK_RIGHT;
     case XK_Up:
-    case XK_KP_Up: return VK_UP;
+    case XK_KP_Up:
+        return VK_UP;
     case XK_Down:
-    case XK_KP_Down: return VK_DOWN;
-    case XK_Home: return VK_HOME;
-    case XK_End: return VK_END;
-    case XK_Insert: return VK_INSERT;
-    case XK_BackSpace: return VK_BACK;
+    case XK_KP_Down:
+        return VK_DOWN;
+    case XK_Home:
+        return VK_HOME;
+    case XK_End:
+        return VK_END;
+    case XK_Insert:
+        return VK_INSERT;
+    case XK_BackSpace:
+        return VK_BACK;
     case XK_Shift_L:
-    case XK_Shift_R: return VK_SHIFT;
+    case XK_Shift_R:
+        return VK_SHIFT;
     case XK_Control_L:
-    case XK_Control_R: return VK_CONTROL;
+    case XK_Control_R:
+        return VK_CONTROL;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R: return VK_MENU;
-    case XK_plus: return VK_ADD;
-    case XK_minus: return VK_SUBTRACT;
-    default: return 0;
+    case XK_Meta_R:
+        return VK_MENU;
+    case XK_plus:
+        return VK_ADD;
+    case XK_minus:
+        return VK_SUBTRACT;
+    default:
+        return 0;
     }
 }
 
 int ShiftOf(unsigned long mask)
 {
     int shift = 0;
-    if (!mask) return 0;
-    while (!(mask & 1)) {
+    if (!mask)
+        return 0;
+    while (!(mask & 1))
+    {
         mask >>= 1;
         ++shift;
     }
@@ -131,7 +172,8 @@ int ShiftOf(unsigned long mask)
 int BitsOf(unsigned long mask)
 {
     int bits = 0;
-    while (mask) {
+    while (mask)
+    {
         bits += static_cast<int>(mask & 1);
         mask >>= 1;
     }
@@ -148,7 +190,8 @@ unsigned long Channel(uint32_t value8, unsigned long mask)
 
 void Draw(Connection& c, NativeWindow& w)
 {
-    if (!w.image || !w.mapped) return;
+    if (!w.image || !w.mapped)
+        return;
     XPutImage(c.display, w.window, c.gc, w.image, 0, 0, 0, 0, static_cast<unsigned>(w.width),
               static_cast<unsigned>(w.height));
     XFlush(c.display);
@@ -164,7 +207,8 @@ void ApplyCursor(Connection& c, NativeWindow& w)
 
 void SendFullscreenState(Connection& c, NativeWindow& w, bool on)
 {
-    if (!w.mapped) {
+    if (!w.mapped)
+    {
         if (on)
             XChangeProperty(c.display, w.window, c.netState, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&c.netFullscreen), 1);
@@ -180,7 +224,8 @@ void SendFullscreenState(Connection& c, NativeWindow& w, bool on)
     e.xclient.data.l[0] = on ? 1 : 0; // add / remove
     e.xclient.data.l[1] = static_cast<long>(c.netFullscreen);
     e.xclient.data.l[3] = 1;
-    XSendEvent(c.display, RootWindow(c.display, c.screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSendEvent(c.display, RootWindow(c.display, c.screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 // Places the window: full screen covers the X screen (also without a window
@@ -189,9 +234,11 @@ void Place(Connection& c, NativeWindow& w, int x, int y, int width, int height, 
 {
     w.logicalWidth = width < 1 ? 1 : width;
     w.logicalHeight = height < 1 ? 1 : height;
-    if (fullscreen != w.fullscreen) SendFullscreenState(c, w, fullscreen);
+    if (fullscreen != w.fullscreen)
+        SendFullscreenState(c, w, fullscreen);
     w.fullscreen = fullscreen;
-    if (fullscreen) {
+    if (fullscreen)
+    {
         x = y = 0;
         width = DisplayWidth(c.display, c.screen);
         height = DisplayHeight(c.display, c.screen);
@@ -205,7 +252,8 @@ void Place(Connection& c, NativeWindow& w, int x, int y, int width, int height, 
 // Pointer position in the program's client pixels.
 void ToLogical(const NativeWindow& w, int* x, int* y)
 {
-    if (!w.fullscreen || w.actualWidth <= 0 || w.actualHeight <= 0) return;
+    if (!w.fullscreen || w.actualWidth <= 0 || w.actualHeight <= 0)
+        return;
     *x = static_cast<int>(static_cast<long long>(*x) * w.logicalWidth / w.actualWidth);
     *y = static_cast<int>(static_cast<long long>(*y) * w.logicalHeight / w.actualHeight);
 }
@@ -216,11 +264,13 @@ bool Open()
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.tried) return c.display != nullptr;
+    if (c.tried)
+        return c.display != nullptr;
     c.tried = true;
     XInitThreads();
     c.display = XOpenDisplay(nullptr);
-    if (!c.display) return false;
+    if (!c.display)
+        return false;
     XSetErrorHandler(IgnoreErrors);
     c.screen = DefaultScreen(c.display);
     c.visual = DefaultVisual(c.display, c.screen);
@@ -231,8 +281,8 @@ bool Open()
     c.motifHints = XInternAtom(c.display, "_MOTIF_WM_HINTS", False);
     c.netState = XInternAtom(c.display, "_NET_WM_STATE", False);
     c.netFullscreen = XInternAtom(c.display, "_NET_WM_STATE_FULLSCREEN", False);
-    c.direct = c.visual->red_mask == 0xFF0000 && c.visual->green_mask == 0xFF00 && c.visual->blue_mask == 0xFF &&
-               (c.depth == 24 || c.depth == 32);
+    c.direct = c.visual->red_mask == 0xFF0000 && c.visual->green_mask == 0xFF00 &&
+               c.visual->blue_mask == 0xFF && (c.depth == 24 || c.depth == 32);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(c.display, True, &supported);
     // An invisible cursor for when the program hides the pointer.
@@ -255,17 +305,22 @@ uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, b
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!c.display) return 0;
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
+    if (!c.display)
+        return 0;
+    if (width < 1)
+        width = 1;
+    if (height < 1)
+        height = 1;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(c.display, c.screen);
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask | FocusChangeMask;
-    ::Window window = XCreateWindow(c.display, RootWindow(c.display, c.screen), x, y, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                    CWBackPixel | CWEventMask, &attributes);
-    if (!window) return 0;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+    ::Window window =
+        XCreateWindow(c.display, RootWindow(c.display, c.screen), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
+    if (!window)
+        return 0;
     XStoreName(c.display, window, title ? title : "");
     XSetWMProtocols(c.display, window, &c.deleteWindow, 1);
     XSizeHints hints{};
@@ -275,7 +330,8 @@ uintptr_t CreateWindow(const char* title, int x, int y, int width, int height, b
     hints.width = width;
     hints.height = height;
     XSetWMNormalHints(c.display, window, &hints);
-    if (popup) {
+    if (popup)
+    {
         // No decoration: flags (decorations), functions, decorations = 0.
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(c.display, window, c.motifHints, c.motifHints, 32, PropModeReplace,
@@ -296,8 +352,10 @@ void DestroyWindow(uintptr_t id)
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it == c.windows.end()) return;
-    if (it->second.image) {
+    if (it == c.windows.end())
+        return;
+    if (it->second.image)
+    {
         it->second.image->data = nullptr; // the pixels belong to the vector
         XDestroyImage(it->second.image);
     }
@@ -311,9 +369,11 @@ void ShowWindow(uintptr_t id, bool show)
     Connection& c = C();
     std::unique_lock<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it == c.windows.end()) return;
+    if (it == c.windows.end())
+        return;
     NativeWindow& w = it->second;
-    if (!show) {
+    if (!show)
+    {
         XUnmapWindow(c.display, w.window);
         w.mapped = false;
         XFlush(c.display);
@@ -323,14 +383,17 @@ void ShowWindow(uintptr_t id, bool show)
     XFlush(c.display);
     // Wait (boundedly) for the map so the first frame is not lost.
     XEvent event;
-    for (int tries = 0; tries < 200; ++tries) {
-        if (XCheckTypedWindowEvent(c.display, w.window, MapNotify, &event)) break;
+    for (int tries = 0; tries < 200; ++tries)
+    {
+        if (XCheckTypedWindowEvent(c.display, w.window, MapNotify, &event))
+            break;
         guard.unlock();
         Sleep(5);
         guard.lock();
     }
     auto again = c.windows.find(id);
-    if (again == c.windows.end()) return;
+    if (again == c.windows.end())
+        return;
     again->second.mapped = true;
     Draw(c, again->second);
 }
@@ -340,7 +403,8 @@ void MoveResize(uintptr_t id, int x, int y, int width, int height, bool fullscre
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it == c.windows.end()) return;
+    if (it == c.windows.end())
+        return;
     Place(c, it->second, x, y, width, height, fullscreen);
     XFlush(c.display);
 }
@@ -350,7 +414,8 @@ void SetTitle(uintptr_t id, const char* title)
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it == c.windows.end()) return;
+    if (it == c.windows.end())
+        return;
     XStoreName(c.display, it->second.window, title ? title : "");
     XFlush(c.display);
 }
@@ -359,9 +424,11 @@ void SetCursorHidden(bool hidden)
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!c.display || c.cursorHidden == hidden) return;
+    if (!c.display || c.cursorHidden == hidden)
+        return;
     c.cursorHidden = hidden;
-    for (auto& [id, w] : c.windows) ApplyCursor(c, w);
+    for (auto& [id, w] : c.windows)
+        ApplyCursor(c, w);
     XFlush(c.display);
 }
 
@@ -370,14 +437,18 @@ void PutFrame(uintptr_t id, const uint32_t* pixels, int width, int height, int p
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it == c.windows.end() || !pixels || width <= 0 || height <= 0 || pitch < width) return;
+    if (it == c.windows.end() || !pixels || width <= 0 || height <= 0 || pitch < width)
+        return;
     NativeWindow& w = it->second;
     // Full screen: the frame is scaled (nearest pixel) to the whole window.
     int outW = w.fullscreen ? w.actualWidth : width;
     int outH = w.fullscreen ? w.actualHeight : height;
-    if (outW <= 0 || outH <= 0) return;
-    if (!w.image || w.width != outW || w.height != outH) {
-        if (w.image) {
+    if (outW <= 0 || outH <= 0)
+        return;
+    if (!w.image || w.width != outW || w.height != outH)
+    {
+        if (w.image)
+        {
             w.image->data = nullptr;
             XDestroyImage(w.image);
             w.image = nullptr;
@@ -386,15 +457,19 @@ void PutFrame(uintptr_t id, const uint32_t* pixels, int width, int height, int p
         w.image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
                                reinterpret_cast<char*>(w.pixels.data()), static_cast<unsigned>(outW),
                                static_cast<unsigned>(outH), 32, outW * 4);
-        if (!w.image) return;
+        if (!w.image)
+            return;
         w.width = outW;
         w.height = outH;
     }
-    if (outW != width || outH != height) {
-        for (int y = 0; y < outH; ++y) {
+    if (outW != width || outH != height)
+    {
+        for (int y = 0; y < outH; ++y)
+        {
             const uint32_t* row = pixels + static_cast<size_t>(static_cast<long long>(y) * height / outH) *
                                                static_cast<size_t>(pitch);
-            for (int x = 0; x < outW; ++x) {
+            for (int x = 0; x < outW; ++x)
+            {
                 uint32_t p = row[static_cast<long long>(x) * width / outW];
                 unsigned long v = c.direct ? p
                                            : Channel((p >> 16) & 0xFF, c.visual->red_mask) |
@@ -403,16 +478,22 @@ void PutFrame(uintptr_t id, const uint32_t* pixels, int width, int height, int p
                 XPutPixel(w.image, x, y, v);
             }
         }
-    } else if (c.direct && w.image->bits_per_pixel == 32) {
+    }
+    else if (c.direct && w.image->bits_per_pixel == 32)
+    {
         for (int y = 0; y < height; ++y)
             std::memcpy(w.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
                         pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
                         static_cast<size_t>(width) * 4);
-    } else {
+    }
+    else
+    {
         // Any other true-colour visual: pack each pixel by the visual's masks.
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
+            for (int x = 0; x < width; ++x)
+            {
+                uint32_t p =
+                    pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
                 unsigned long v = Channel((p >> 16) & 0xFF, c.visual->red_mask) |
                                   Channel((p >> 8) & 0xFF, c.visual->green_mask) |
                                   Channel(p & 0xFF, c.visual->blue_mask);
@@ -427,7 +508,8 @@ void Redraw(uintptr_t id)
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
     auto it = c.windows.find(id);
-    if (it != c.windows.end()) Draw(c, it->second);
+    if (it != c.windows.end())
+        Draw(c, it->second);
 }
 
 unsigned long NativeId(uintptr_t id)
@@ -442,24 +524,31 @@ bool NextEvent(Event* out)
 {
     Connection& c = C();
     std::lock_guard<std::mutex> guard(c.lock);
-    if (!c.display || !out) return false;
-    while (XPending(c.display) > 0) {
+    if (!c.display || !out)
+        return false;
+    while (XPending(c.display) > 0)
+    {
         XEvent e;
         XNextEvent(c.display, &e);
         uintptr_t id = 0;
         for (auto& [key, w] : c.windows)
-            if (w.window == e.xany.window) id = key;
-        if (!id) continue;
+            if (w.window == e.xany.window)
+                id = key;
+        if (!id)
+            continue;
         Event ev;
         ev.window = id;
-        switch (e.type) {
+        switch (e.type)
+        {
         case KeyPress:
-        case KeyRelease: {
+        case KeyRelease:
+        {
             KeySym sym = XLookupKeysym(&e.xkey, 0);
             ev.kind = Event::EvKey;
             ev.down = e.type == KeyPress;
             ev.virtualKey = VirtualKeyOf(sym);
-            if (!ev.virtualKey) continue;
+            if (!ev.virtualKey)
+                continue;
             break;
         }
         case ButtonPress:
@@ -482,22 +571,30 @@ bool NextEvent(Event* out)
             c.windows[id].actualHeight = e.xconfigure.height;
             continue;
         case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) != c.deleteWindow) continue;
+            if (static_cast<Atom>(e.xclient.data.l[0]) != c.deleteWindow)
+                continue;
             ev.kind = Event::EvClose;
             break;
         case Expose:
-            if (e.xexpose.count != 0) continue;
+            if (e.xexpose.count != 0)
+                continue;
             ev.kind = Event::EvExpose;
             break;
-        case MapNotify: c.windows[id].mapped = true; continue;
-        case UnmapNotify: c.windows[id].mapped = false; continue;
+        case MapNotify:
+            c.windows[id].mapped = true;
+            continue;
+        case UnmapNotify:
+            c.windows[id].mapped = false;
+            continue;
         case FocusIn:
         case FocusOut:
             // Only real focus changes, not the window manager's grabs.
-            if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer) continue;
+            if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer)
+                continue;
             ev.kind = e.type == FocusIn ? Event::EvFocusIn : Event::EvFocusOut;
             break;
-        default: continue;
+        default:
+            continue;
         }
         *out = ev;
         return true;
@@ -509,10 +606,20 @@ bool NextEvent(Event* out)
 
 #else // no X11 at build time
 
-namespace vexor_x11 {
-bool Open() { return false; }
-bool IsOpen() { return false; }
-uintptr_t CreateWindow(const char*, int, int, int, int, bool, bool) { return 0; }
+namespace vexor_x11
+{
+bool Open()
+{
+    return false;
+}
+bool IsOpen()
+{
+    return false;
+}
+uintptr_t CreateWindow(const char*, int, int, int, int, bool, bool)
+{
+    return 0;
+}
 void DestroyWindow(uintptr_t) {}
 void ShowWindow(uintptr_t, bool) {}
 void MoveResize(uintptr_t, int, int, int, int, bool) {}
@@ -520,8 +627,14 @@ void SetTitle(uintptr_t, const char*) {}
 void SetCursorHidden(bool) {}
 void PutFrame(uintptr_t, const uint32_t*, int, int, int) {}
 void Redraw(uintptr_t) {}
-unsigned long NativeId(uintptr_t) { return 0; }
-bool NextEvent(Event*) { return false; }
+unsigned long NativeId(uintptr_t)
+{
+    return 0;
+}
+bool NextEvent(Event*)
+{
+    return false;
+}
 } // namespace vexor_x11
 
 #endif

@@ -6,10 +6,22 @@
 
 #include <cstdint>
 
-namespace vexor_x11 {
+namespace vexor_x11
+{
 
-struct Event {
-    enum Kind { EvNone, EvKey, EvButton, EvMotion, EvClose, EvExpose, EvFocusIn, EvFocusOut };
+struct Event
+{
+    enum Kind
+    {
+        EvNone,
+        EvKey,
+        EvButton,
+        EvMotion,
+        EvClose,
+        EvExpose,
+        EvFocusIn,
+        EvFocusOut
+    };
     Kind kind = EvNone;
     uintptr_t window = 0; // the id CreateWindow returned
     bool down = false;    // key or button pressed

@@ -7,20 +7,27 @@
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/tests/support/Win32TestSupport.h"
 
-namespace {
+namespace
+{
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(CRuntime, CaseBlindComparison)
 {
-    struct Case {
+    struct Case
+    {
         const char* a;
         const char* b;
         int sign;
     } cases[] = {
-        {"/FULL", "/full", 0}, {"abc", "ABD", -1}, {"b", "A", 1}, {"", "", 0}, {"ab", "abc", -1}, {"VXM", "vxm", 0},
+        {"/FULL", "/full", 0}, {"abc", "ABD", -1}, {"b", "A", 1},
+        {"", "", 0},           {"ab", "abc", -1},  {"VXM", "vxm", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(Sign(_stricmp(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(Sign(_stricmp(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(_strnicmp("MBGstars.vxm", "mbg", 3), 0);
     EXPECT_NE(_strnicmp("mbx", "mbg", 3), 0);
     EXPECT_EQ(_strnicmp("ab", "ab\0zz", 5), 0); // stops at the terminator
@@ -57,7 +64,8 @@ TEST(CRuntime, SpawnWaitsAndReturnsTheExitCode)
 {
     win32test::ScratchFolder scratch;
     // A program in the working folder, started by its bare name.
-    win32test::ScratchFolder::WriteFile("Game.sh", "#!/bin/sh\n[ \"$1\" = /edit ] && [ \"$2\" = map.vmf ] && exit 7\nexit 1\n");
+    win32test::ScratchFolder::WriteFile(
+        "Game.sh", "#!/bin/sh\n[ \"$1\" = /edit ] && [ \"$2\" = map.vmf ] && exit 7\nexit 1\n");
     ASSERT_EQ(std::system("chmod +x Game.sh"), 0);
     EXPECT_EQ(_spawnl(_P_WAIT, "Game.sh", "Game.sh", "/edit", "map.vmf", nullptr), 7);
     EXPECT_EQ(_spawnl(_P_WAIT, "game.SH", "Game.sh", "/other", nullptr), 1); // found ignoring case

@@ -9,9 +9,11 @@
 #include "Platform/Win32/WindowSurface.h"
 #include "Platform/Win32/tests/support/Win32TestSupport.h"
 
-namespace {
+namespace
+{
 
-class FixedClock : public ::testing::Test {
+class FixedClock : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -20,7 +22,8 @@ protected:
     }
     void TearDown() override
     {
-        for (HWND w : m_windows) DestroyWindow(w);
+        for (HWND w : m_windows)
+            DestroyWindow(w);
         win32test::Drain();
         VexorClockSetFixed(0.0);
     }
@@ -35,18 +38,21 @@ protected:
 
 TEST(ClockSetting, Parses)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool ok;
         double ms;
     } cases[] = {
-        {"fixed:16", true, 16.0},  {"fixed:16.5", true, 16.5}, {"fixed:0", false, 0}, {"fixed:-3", false, 0},
-        {"fixed:", false, 0},      {"fixed:12ms", false, 0},   {"real", false, 0},    {"FIXED:16", false, 0},
+        {"fixed:16", true, 16.0}, {"fixed:16.5", true, 16.5}, {"fixed:0", false, 0}, {"fixed:-3", false, 0},
+        {"fixed:", false, 0},     {"fixed:12ms", false, 0},   {"real", false, 0},    {"FIXED:16", false, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         double ms = -1.0;
         EXPECT_EQ(VexorParseClockSetting(c.text, &ms), c.ok) << c.text;
-        if (c.ok) {
+        if (c.ok)
+        {
             EXPECT_DOUBLE_EQ(ms, c.ms) << c.text;
         }
     }
@@ -66,14 +72,16 @@ TEST_F(FixedClock, StandsStillUntilTheMainWindowPresents)
 
     ASSERT_TRUE(VexorPresentFrame(second, &pixel, 1, 1, 1)); // another window: no time passes
     EXPECT_EQ(timeGetTime(), t0);
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(VexorPresentFrame(main, &pixel, 1, 1, 1));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(VexorPresentFrame(main, &pixel, 1, 1, 1));
 
     EXPECT_EQ(timeGetTime() - t0, 160u);
     QueryPerformanceCounter(&q1);
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     EXPECT_EQ(q1.QuadPart - q0.QuadPart, f.QuadPart * 160 / 1000);
-    EXPECT_EQ(VexorReadCycleCounter() - c0, static_cast<unsigned long long>(160 * VexorCycleCounterRatePerMs()));
+    EXPECT_EQ(VexorReadCycleCounter() - c0,
+              static_cast<unsigned long long>(160 * VexorCycleCounterRatePerMs()));
 }
 
 TEST_F(FixedClock, FractionalStepsAddUpExactly)
@@ -83,7 +91,8 @@ TEST_F(FixedClock, FractionalStepsAddUpExactly)
     uint32_t pixel = 0;
     DWORD t0 = timeGetTime();
     uint64_t n0 = VexorClockNowNanoseconds();
-    for (int i = 0; i < 4; ++i) VexorPresentFrame(main, &pixel, 1, 1, 1);
+    for (int i = 0; i < 4; ++i)
+        VexorPresentFrame(main, &pixel, 1, 1, 1);
     EXPECT_EQ(VexorClockNowNanoseconds() - n0, 10000000u);
     EXPECT_EQ(timeGetTime() - t0, 10u);
 }
@@ -121,7 +130,8 @@ TEST(RealClock, RunsForwardAndSwitchingModesNeverGoesBack)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(ClockSetting, TheEnvironmentChoosesTheFixedClock)
 {

@@ -7,9 +7,11 @@
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/tests/support/Win32TestSupport.h"
 
-namespace {
+namespace
+{
 
-class Display : public ::testing::Test {
+class Display : public ::testing::Test
+{
 protected:
     void SetUp() override { VexorMachineReset(); }
     void TearDown() override { VexorMachineReset(); }
@@ -47,7 +49,8 @@ TEST_F(Display, DefaultDesktopAndModes)
     dm.dmSize = sizeof dm;
     DWORD i = 0;
     for (; EnumDisplaySettingsA(nullptr, i, &dm); ++i)
-        if (dm.dmPelsWidth == 800 && dm.dmPelsHeight == 600 && dm.dmBitsPerPel == 16) have800x600x16 = true;
+        if (dm.dmPelsWidth == 800 && dm.dmPelsHeight == 600 && dm.dmBitsPerPel == 16)
+            have800x600x16 = true;
     EXPECT_TRUE(have800x600x16);
     EXPECT_EQ(i, 10u);
     EXPECT_FALSE(EnumDisplaySettingsA("\\\\.\\DISPLAY9", ENUM_CURRENT_SETTINGS, &dm));
@@ -87,7 +90,8 @@ TEST_F(Display, ModeChangesAndTheirFailures)
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(Read(ENUM_CURRENT_SETTINGS).dmPelsWidth, 1600u);
 
-    struct Case {
+    struct Case
+    {
         DEVMODEA mode;
         DWORD flags;
         LONG result;
@@ -98,8 +102,10 @@ TEST_F(Display, ModeChangesAndTheirFailures)
         {Mode(800, 600, 16), 0x4000u, DISP_CHANGE_BADFLAGS},
         {Mode(800, 600, 16), CDS_TEST, DISP_CHANGE_SUCCESSFUL},
     };
-    for (Case& c : cases) {
-        EXPECT_EQ(ChangeDisplaySettingsA(&c.mode, c.flags), c.result) << c.mode.dmPelsWidth << " flags " << c.flags;
+    for (Case& c : cases)
+    {
+        EXPECT_EQ(ChangeDisplaySettingsA(&c.mode, c.flags), c.result)
+            << c.mode.dmPelsWidth << " flags " << c.flags;
         EXPECT_EQ(Read(ENUM_CURRENT_SETTINGS).dmPelsWidth, 1600u); // none of them changed the screen
     }
 
@@ -138,21 +144,20 @@ TEST_F(Display, MonitorsOfTwoAdapters)
     info.cbSize = sizeof info;
     EXPECT_FALSE(GetMonitorInfoA(nullptr, &info));
 
-    struct Case {
+    struct Case
+    {
         POINT p;
         DWORD flags;
         HMONITOR expected;
     } points[] = {
-        {{10, 10}, MONITOR_DEFAULTTONULL, first},
-        {{1700, 100}, MONITOR_DEFAULTTONULL, second},
+        {{10, 10}, MONITOR_DEFAULTTONULL, first},        {{1700, 100}, MONITOR_DEFAULTTONULL, second},
         {{1700, 800}, MONITOR_DEFAULTTONULL, nullptr}, // below the smaller monitor
-        {{1700, 800}, MONITOR_DEFAULTTOPRIMARY, first},
-        {{1700, 800}, MONITOR_DEFAULTTONEAREST, second},
-        {{1700, 1190}, MONITOR_DEFAULTTONEAREST, first},
-        {{-50, -50}, MONITOR_DEFAULTTONEAREST, first},
+        {{1700, 800}, MONITOR_DEFAULTTOPRIMARY, first},  {{1700, 800}, MONITOR_DEFAULTTONEAREST, second},
+        {{1700, 1190}, MONITOR_DEFAULTTONEAREST, first}, {{-50, -50}, MONITOR_DEFAULTTONEAREST, first},
     };
     for (const Case& c : points)
-        EXPECT_EQ(MonitorFromPoint(c.p, c.flags), c.expected) << c.p.x << "," << c.p.y << " flags " << c.flags;
+        EXPECT_EQ(MonitorFromPoint(c.p, c.flags), c.expected)
+            << c.p.x << "," << c.p.y << " flags " << c.flags;
 
     RECT mostlyRight{1500, 0, 1900, 100};
     EXPECT_EQ(MonitorFromRect(&mostlyRight, MONITOR_DEFAULTTONULL), second);
@@ -165,7 +170,8 @@ TEST_F(Display, MonitorsOfTwoAdapters)
     std::vector<RECT> seen;
     EnumDisplayMonitors(
         nullptr, nullptr,
-        [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
+        [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL
+        {
             reinterpret_cast<std::vector<RECT>*>(data)->push_back(*r);
             return TRUE;
         },

@@ -9,9 +9,11 @@
 
 using win32test::ScratchFolder;
 
-namespace {
+namespace
+{
 
-class FileMapping : public ::testing::Test {
+class FileMapping : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -28,7 +30,8 @@ protected:
 
 TEST_F(FileMapping, FindsExistingNamesWhateverTheirCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* windows;
         const char* host;
     } cases[] = {
@@ -40,7 +43,8 @@ TEST_F(FileMapping, FindsExistingNamesWhateverTheirCase)
         {"c:\\vxm\\SHIP.VXM", "vxm/ship.vxm"},
         {"C:vxm\\ship.vxm", "vxm/ship.vxm"},
     };
-    for (const Case& c : cases) EXPECT_EQ(VexorMapPath(c.windows), c.host) << c.windows;
+    for (const Case& c : cases)
+        EXPECT_EQ(VexorMapPath(c.windows), c.host) << c.windows;
 }
 
 TEST_F(FileMapping, NewNamesKeepTheCaseTheyWereGiven)
@@ -127,7 +131,8 @@ TEST_F(FileMapping, CreateFileDispositions)
     ASSERT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
     EXPECT_EQ(written, 3u);
     CloseHandle(h);
-    EXPECT_EQ(CreateFileA("NEW.BIN", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("NEW.BIN", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
     h = CreateFileA("new.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -145,7 +150,8 @@ TEST_F(FileMapping, FindFilesMatchesPatternsIgnoringCase)
     HANDLE find = FindFirstFileA("textures\\rgb\\*.tga", &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     std::vector<std::string> names{data.cFileName};
-    while (FindNextFileA(find, &data)) names.push_back(data.cFileName);
+    while (FindNextFileA(find, &data))
+        names.push_back(data.cFileName);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
     EXPECT_TRUE(FindClose(find));
     EXPECT_EQ(names, (std::vector<std::string>{"grass.tga", "Stone.tga", "stone_1.TGA"}));
@@ -164,15 +170,24 @@ TEST_F(FileMapping, FindFilesMatchesPatternsIgnoringCase)
 
 TEST_F(FileMapping, WildcardTable)
 {
-    struct Case {
+    struct Case
+    {
         const char* pattern;
         const char* name;
         bool match;
     } cases[] = {
-        {"*.tga", "stone.TGA", true},     {"*.tga", "stone.tga.bak", false}, {"*", "anything", true},
-        {"*.*", "noextension", true},     {"st?ne.tga", "STONE.tga", true},  {"st?ne.tga", "stne.tga", false},
-        {"*_1.tga", "stone_1.tga", true}, {"*_1.tga", "stone_2.tga", false}, {"a*b*c", "aXXbYYc", true},
-        {"a*b*c", "aXXbYY", false},       {"", "", true},                    {"", "x", false},
+        {"*.tga", "stone.TGA", true},
+        {"*.tga", "stone.tga.bak", false},
+        {"*", "anything", true},
+        {"*.*", "noextension", true},
+        {"st?ne.tga", "STONE.tga", true},
+        {"st?ne.tga", "stne.tga", false},
+        {"*_1.tga", "stone_1.tga", true},
+        {"*_1.tga", "stone_2.tga", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"", "", true},
+        {"", "x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VexorWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;

@@ -14,9 +14,11 @@ using win32test::Log;
 using win32test::MakeWindow;
 using win32test::Only;
 
-namespace {
+namespace
+{
 
-class Script : public ::testing::Test {
+class Script : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -28,7 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        if (IsWindow(m_main)) DestroyWindow(m_main);
+        if (IsWindow(m_main))
+            DestroyWindow(m_main);
         VexorClearInputScript(0);
         Drain();
         Log().clear();
@@ -43,7 +46,8 @@ protected:
     {
         std::vector<MSG> seen;
         MSG msg;
-        while (max-- > 0 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (max-- > 0 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
             seen.push_back(msg);
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
@@ -53,7 +57,8 @@ protected:
     void Present(int frames)
     {
         uint32_t pixel = 0;
-        for (int i = 0; i < frames; ++i) ASSERT_TRUE(VexorPresentFrame(m_main, &pixel, 1, 1, 1));
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(VexorPresentFrame(m_main, &pixel, 1, 1, 1));
     }
     HWND m_main = nullptr;
 };
@@ -210,7 +215,8 @@ TEST_F(Script, BadLinesAreRefusedWithTheirLineNumber)
 {
     const char* bad[] = {"frames\n", "frames -2\n", "key NOSUCHKEY\n", "move 10\n", "press middle\n",
                          "drop\n",   "jump 3\n",    "close now\n",     "answer\n"};
-    for (const char* text : bad) {
+    for (const char* text : bad)
+    {
         std::string error;
         EXPECT_FALSE(VexorSetInputScript(std::string("key A\n") + text, &error)) << text;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
@@ -219,17 +225,34 @@ TEST_F(Script, BadLinesAreRefusedWithTheirLineNumber)
 
 TEST_F(Script, KeyNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int code;
     } cases[] = {
-        {"F1", VK_F1},       {"F12", VK_F12},       {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},
-        {"PAUSE", VK_PAUSE}, {"RETURN", VK_RETURN}, {"SPACE", VK_SPACE},   {"PRIOR", VK_PRIOR},
-        {"NEXT", VK_NEXT},   {"DELETE", VK_DELETE}, {"ADD", VK_ADD},       {"SUBTRACT", VK_SUBTRACT},
-        {"LEFT", VK_LEFT},   {"DOWN", VK_DOWN},     {"A", 'A'},            {"z", 'Z'},
-        {"7", '7'},          {"F0", 0},             {"F99", 0},            {"", 0},
+        {"F1", VK_F1},
+        {"F12", VK_F12},
+        {"ESCAPE", VK_ESCAPE},
+        {"TAB", VK_TAB},
+        {"PAUSE", VK_PAUSE},
+        {"RETURN", VK_RETURN},
+        {"SPACE", VK_SPACE},
+        {"PRIOR", VK_PRIOR},
+        {"NEXT", VK_NEXT},
+        {"DELETE", VK_DELETE},
+        {"ADD", VK_ADD},
+        {"SUBTRACT", VK_SUBTRACT},
+        {"LEFT", VK_LEFT},
+        {"DOWN", VK_DOWN},
+        {"A", 'A'},
+        {"z", 'Z'},
+        {"7", '7'},
+        {"F0", 0},
+        {"F99", 0},
+        {"", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(VexorVirtualKeyFromName(c.name), c.code) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(VexorVirtualKeyFromName(c.name), c.code) << c.name;
 }
 
 TEST_F(Script, WithoutAScriptTheFrameLimitClosesTheMainWindow)
@@ -258,7 +281,8 @@ TEST_F(Script, TheScriptWaitsForAMainWindow)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(Script, ScriptsLoadFromFilesThroughTheMapping)
 {

@@ -7,13 +7,15 @@
 
 #include "Platform/Win32/Win32.h"
 
-namespace {
+namespace
+{
 
 std::atomic<int> g_stage{0};
 
 DWORD WINAPI WaitsThenReturns(LPVOID parameter)
 {
-    while (g_stage.load() == 0) Sleep(1);
+    while (g_stage.load() == 0)
+        Sleep(1);
     return static_cast<DWORD>(reinterpret_cast<uintptr_t>(parameter));
 }
 
@@ -26,7 +28,8 @@ TEST(Threads, ExitCodeIsStillActiveUntilTheThreadEnds)
 {
     g_stage = 0;
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, WaitsThenReturns, reinterpret_cast<LPVOID>(uintptr_t{17}), 0, &id);
+    HANDLE thread =
+        CreateThread(nullptr, 0, WaitsThenReturns, reinterpret_cast<LPVOID>(uintptr_t{17}), 0, &id);
     ASSERT_NE(thread, nullptr);
     EXPECT_NE(id, 0u);
     DWORD code = 0;
@@ -47,7 +50,8 @@ TEST(Threads, ExitThreadSetsTheCode)
     ASSERT_NE(thread, nullptr);
     // The viewer's way of waiting: poll the exit code.
     DWORD code = STILL_ACTIVE;
-    while (GetExitCodeThread(thread, &code) && code == STILL_ACTIVE) Sleep(1);
+    while (GetExitCodeThread(thread, &code) && code == STILL_ACTIVE)
+        Sleep(1);
     EXPECT_EQ(code, 42u);
     CloseHandle(thread);
 }
@@ -83,11 +87,13 @@ TEST(Mutexes, NamedMutexesAreSharedAndExclusive)
     handles[1] = other;
     HANDLE thread = CreateThread(
         nullptr, 0,
-        [](LPVOID p) -> DWORD {
+        [](LPVOID p) -> DWORD
+        {
             auto* handles = static_cast<HANDLE*>(p);
             DWORD r = WaitForSingleObject(handles[0], 0); // the same mutex through the other handle
             DWORD s = WaitForSingleObject(handles[1], 0); // a different mutex
-            if (s == WAIT_OBJECT_0) ReleaseMutex(handles[1]);
+            if (s == WAIT_OBJECT_0)
+                ReleaseMutex(handles[1]);
             return r == WAIT_TIMEOUT && s == WAIT_OBJECT_0 ? 1 : 0;
         },
         handles, 0, nullptr);
@@ -134,7 +140,8 @@ TEST(Modules, MonitorFunctionsCanBeLookedUpAtRunTime)
     ASSERT_NE(user32, nullptr);
     using GetInfo = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
     using FromPoint = HMONITOR(WINAPI*)(POINT, DWORD);
-    auto getInfo = reinterpret_cast<GetInfo>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetMonitorInfoA")));
+    auto getInfo =
+        reinterpret_cast<GetInfo>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetMonitorInfoA")));
     auto fromPoint =
         reinterpret_cast<FromPoint>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "MonitorFromPoint")));
     ASSERT_NE(getInfo, nullptr);
@@ -149,11 +156,13 @@ TEST(Modules, MonitorFunctionsCanBeLookedUpAtRunTime)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(Entry, CommandLineIsTheArgumentsAfterTheProgramName)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<const char*> argv;
         const char* expected;
     } cases[] = {

@@ -13,9 +13,11 @@ using win32test::Log;
 using win32test::MakeWindow;
 using win32test::Only;
 
-namespace {
+namespace
+{
 
-class Messages : public ::testing::Test {
+class Messages : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -26,12 +28,13 @@ protected:
     void TearDown() override
     {
         for (HWND w : m_windows)
-            if (IsWindow(w)) DestroyWindow(w);
+            if (IsWindow(w))
+                DestroyWindow(w);
         Drain();
         Log().clear();
     }
-    HWND Make(const char* title = "Test", DWORD style = WS_OVERLAPPEDWINDOW, int x = 0, int y = 0, int w = 320,
-              int h = 240)
+    HWND Make(const char* title = "Test", DWORD style = WS_OVERLAPPEDWINDOW, int x = 0, int y = 0,
+              int w = 320, int h = 240)
     {
         HWND hwnd = MakeWindow(title, style, x, y, w, h);
         m_windows.push_back(hwnd);
@@ -44,7 +47,8 @@ std::vector<UINT> Messages_(HWND hwnd)
 {
     std::vector<UINT> out;
     for (const auto& r : Log())
-        if (r.hwnd == hwnd) out.push_back(r.message);
+        if (r.hwnd == hwnd)
+            out.push_back(r.message);
     return out;
 }
 
@@ -73,7 +77,8 @@ TEST_F(Messages, CreationShowAndDestructionSendTheirMessagesInOrder)
 
 TEST_F(Messages, UnknownClassesAndClassNamesIgnoreCase)
 {
-    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "No Such Class", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
     win32test::RegisterRecordingClass();
     HWND w = CreateWindowExA(0, "VEXOR TEST CLASS", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -114,10 +119,13 @@ TEST_F(Messages, TheShellLoopEndsAtTheQuitMessage)
     PostQuitMessage(0);
     int dispatched = 0;
     int result = -1;
-    for (int guard = 0; guard < 10; ++guard) {
+    for (int guard = 0; guard < 10; ++guard)
+    {
         MSG msg;
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            break;
+        if (!GetMessageA(&msg, nullptr, 0, 0))
+        {
             result = static_cast<int>(msg.wParam);
             break;
         }
@@ -222,11 +230,11 @@ TEST_F(Messages, AsyncKeyStateSeesATapOnceAndAHeldKeyUntilReleased)
     Make();
     VexorSetInputScript("key A\ndown LEFT\n", nullptr);
     Drain();
-    EXPECT_NE(GetAsyncKeyState('A'), 0);   // pressed since the last query
-    EXPECT_EQ(GetAsyncKeyState('A'), 0);   // but only once
+    EXPECT_NE(GetAsyncKeyState('A'), 0); // pressed since the last query
+    EXPECT_EQ(GetAsyncKeyState('A'), 0); // but only once
     EXPECT_NE(GetAsyncKeyState(VK_LEFT) & 0x8000, 0);
     EXPECT_NE(GetAsyncKeyState(VK_LEFT) & 0x8000, 0); // still held
-    Make(); // the finished script closed the first window
+    Make();                                           // the finished script closed the first window
     VexorSetInputScript("up LEFT\n", nullptr);
     Drain();
     EXPECT_EQ(GetAsyncKeyState(VK_LEFT) & 0x8000, 0);
@@ -241,16 +249,22 @@ TEST_F(Messages, CursorCallsAreSafeFromASecondThread)
     HWND w = Make("cursor", WS_POPUP, 200, 100, 640, 480);
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
-    std::thread reader([&] {
-        while (!stop) {
-            POINT p;
-            if (!GetCursorPos(&p) || !ScreenToClient(w, &p)) ++wrong;
-            if (p.x < -200 || p.x > 640 || p.y < -100 || p.y > 480) ++wrong;
-            Sleep(0);
-        }
-    });
+    std::thread reader(
+        [&]
+        {
+            while (!stop)
+            {
+                POINT p;
+                if (!GetCursorPos(&p) || !ScreenToClient(w, &p))
+                    ++wrong;
+                if (p.x < -200 || p.x > 640 || p.y < -100 || p.y > 480)
+                    ++wrong;
+                Sleep(0);
+            }
+        });
     std::string script;
-    for (int i = 0; i < 200; ++i) script += "move " + std::to_string(i % 640) + " " + std::to_string(i % 480) + "\n";
+    for (int i = 0; i < 200; ++i)
+        script += "move " + std::to_string(i % 640) + " " + std::to_string(i % 480) + "\n";
     script += "frames 1\n"; // holds the window open until the reader stops
     VexorSetInputScript(script, nullptr);
     Drain();
@@ -280,18 +294,23 @@ TEST_F(Messages, CursorShapeAndCounter)
 
 } // namespace
 
-namespace {
+namespace
+{
 
-class Waiting : public Messages {};
+class Waiting : public Messages
+{
+};
 
 TEST_F(Waiting, GetMessageWakesForAnotherThreadsPost)
 {
     // The launcher's worker posts its end message while the dialog waits.
     HWND w = Make();
-    std::thread worker([w] {
-        Sleep(20);
-        PostMessageA(w, WM_USER + 100, 7, 0);
-    });
+    std::thread worker(
+        [w]
+        {
+            Sleep(20);
+            PostMessageA(w, WM_USER + 100, 7, 0);
+        });
     MSG msg;
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     worker.join();

@@ -8,15 +8,18 @@
 #include "Platform/Win32/WindowSurface.h"
 #include "Platform/Win32/tests/support/Win32TestSupport.h"
 
-namespace {
+namespace
+{
 
-class Surface : public ::testing::Test {
+class Surface : public ::testing::Test
+{
 protected:
     void SetUp() override { VexorClearInputScript(0); }
     void TearDown() override
     {
         for (HWND w : m_windows)
-            if (IsWindow(w)) DestroyWindow(w);
+            if (IsWindow(w))
+                DestroyWindow(w);
         win32test::Drain();
     }
     HWND Make()
@@ -41,7 +44,8 @@ TEST_F(Surface, KeepsTheLastFrameRowByRow)
     ASSERT_TRUE(VexorGetLastFrame(w, &pixels, &width, &height));
     EXPECT_EQ(width, 3);
     EXPECT_EQ(height, 2);
-    EXPECT_EQ(pixels, (std::vector<uint32_t>{0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF, 0x00000000, 0x00808080}));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF, 0x00000000,
+                                             0x00808080}));
     const uint32_t next[] = {1};
     ASSERT_TRUE(VexorPresentFrame(w, next, 1, 1, 1));
     ASSERT_TRUE(VexorGetLastFrame(w, &pixels, &width, &height));
@@ -53,7 +57,8 @@ TEST_F(Surface, RefusesBadFrames)
 {
     HWND w = Make();
     uint32_t pixels[4] = {};
-    struct Case {
+    struct Case
+    {
         HWND hwnd;
         const uint32_t* data;
         int width, height, pitch;

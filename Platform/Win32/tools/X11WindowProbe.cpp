@@ -3,9 +3,9 @@
 //   X11WindowProbe show | fullscreen
 //     opens a stand-in window on the X11 back end (an overlapped window of
 //     64 x 48 client pixels, or an 800 x 600 popup that covers the emulated
-//     primary monitor once its mode becomes 800 x 600), presents a 64 x 48 frame of four coloured quarters, prints
-//     "window <X id>" and keeps the window up until a line (or the end of
-//     input) arrives on standard input.
+//     primary monitor once its mode becomes 800 x 600), presents a 64 x 48 frame of four coloured quarters,
+//     prints "window <X id>" and keeps the window up until a line (or the end of input) arrives on standard
+//     input.
 //   X11WindowProbe input
 //     opens a window, sends it X key, pointer and close events through a
 //     second connection to the server, and prints the Win32 messages they
@@ -38,7 +38,8 @@
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/WindowSurface.h"
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -47,9 +48,12 @@ uint32_t QuarterColour(int x, int y)
 {
     bool right = x >= kWidth / 2;
     bool bottom = y >= kHeight / 2;
-    if (!right && !bottom) return 0x00FF0000;
-    if (right && !bottom) return 0x0000FF00;
-    if (!right && bottom) return 0x000000FF;
+    if (!right && !bottom)
+        return 0x00FF0000;
+    if (right && !bottom)
+        return 0x0000FF00;
+    if (!right && bottom)
+        return 0x000000FF;
     return 0x00FFFFFF;
 }
 
@@ -64,36 +68,47 @@ int Show(bool fullscreen)
     wc.lpfnWndProc = ProbeProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "Vexor3D Viewer";
-    if (!RegisterClassA(&wc)) return 2;
+    if (!RegisterClassA(&wc))
+        return 2;
     RECT r{0, 0, kWidth, kHeight};
     DWORD style = WS_OVERLAPPEDWINDOW;
     int x = 40, y = 30;
-    if (fullscreen) {
+    if (fullscreen)
+    {
         // As a full-screen device does it: a popup of the mode's size at the
         // monitor's origin, then the display switches to that mode.
         VexorAdapter primary;
-        if (!VexorMachineGetAdapter(0, &primary)) return 2;
+        if (!VexorMachineGetAdapter(0, &primary))
+            return 2;
         r = {0, 0, 800, 600};
         style = WS_POPUP;
         x = primary.monitorRect.left;
         y = primary.monitorRect.top;
-    } else {
+    }
+    else
+    {
         AdjustWindowRect(&r, style, FALSE);
     }
-    HWND hwnd = CreateWindowExA(0, "Vexor3D Viewer", "Vexor3D Viewer", style, x, y, r.right - r.left, r.bottom - r.top,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!hwnd) return 3;
+    HWND hwnd = CreateWindowExA(0, "Vexor3D Viewer", "Vexor3D Viewer", style, x, y, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd)
+        return 3;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
-    if (fullscreen && !VexorMachineSetCurrentMode(0, VexorDisplayMode{800, 600, 16, 60})) return 2;
+    if (fullscreen && !VexorMachineSetCurrentMode(0, VexorDisplayMode{800, 600, 16, 60}))
+        return 2;
     std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) frame[static_cast<size_t>(y) * kWidth + x] = QuarterColour(x, y);
-    if (!VexorPresentFrame(hwnd, frame.data(), kWidth, kHeight, kWidth)) return 4;
+        for (int x = 0; x < kWidth; ++x)
+            frame[static_cast<size_t>(y) * kWidth + x] = QuarterColour(x, y);
+    if (!VexorPresentFrame(hwnd, frame.data(), kWidth, kHeight, kWidth))
+        return 4;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
     unsigned long id = VexorGetNativeWindow(hwnd);
-    if (!id) return 5;
+    if (!id)
+        return 5;
     std::printf("window 0x%lx\n", id);
     std::fflush(stdout);
     std::string line;
@@ -105,7 +120,8 @@ int Show(bool fullscreen)
 LRESULT CALLBACK PrintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD bits = static_cast<DWORD>(lParam);
-    switch (message) {
+    switch (message)
+    {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         std::printf("%s %u alt=%u previous=%u\n", message == WM_KEYDOWN ? "WM_KEYDOWN" : "WM_SYSKEYDOWN",
@@ -113,19 +129,26 @@ LRESULT CALLBACK PrintingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        std::printf("%s %u\n", message == WM_KEYUP ? "WM_KEYUP" : "WM_SYSKEYUP", static_cast<unsigned>(wParam));
+        std::printf("%s %u\n", message == WM_KEYUP ? "WM_KEYUP" : "WM_SYSKEYUP",
+                    static_cast<unsigned>(wParam));
         break;
     case WM_MOUSEMOVE:
-        std::printf("WM_MOUSEMOVE %d %d buttons=%u\n", LOWORD(lParam), HIWORD(lParam), static_cast<unsigned>(wParam));
+        std::printf("WM_MOUSEMOVE %d %d buttons=%u\n", LOWORD(lParam), HIWORD(lParam),
+                    static_cast<unsigned>(wParam));
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        std::printf("%s %d %d\n", message == WM_LBUTTONDOWN ? "WM_LBUTTONDOWN" : "WM_LBUTTONUP", LOWORD(lParam),
-                    HIWORD(lParam));
+        std::printf("%s %d %d\n", message == WM_LBUTTONDOWN ? "WM_LBUTTONDOWN" : "WM_LBUTTONUP",
+                    LOWORD(lParam), HIWORD(lParam));
         break;
-    case WM_CLOSE: std::printf("WM_CLOSE\n"); break;
-    case WM_DESTROY: PostQuitMessage(0); break;
-    default: break;
+    case WM_CLOSE:
+        std::printf("WM_CLOSE\n");
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    default:
+        break;
     }
     std::fflush(stdout);
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -138,16 +161,20 @@ int Input()
     wc.lpfnWndProc = PrintingProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "Probe";
-    if (!RegisterClassA(&wc)) return 2;
+    if (!RegisterClassA(&wc))
+        return 2;
     HWND hwnd = CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-    if (!hwnd) return 3;
+    if (!hwnd)
+        return 3;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     ::Window target = VexorGetNativeWindow(hwnd);
     Display* display = XOpenDisplay(nullptr);
-    if (!display || !target) return 4;
+    if (!display || !target)
+        return 4;
 
-    auto key = [&](KeySym sym, bool down) {
+    auto key = [&](KeySym sym, bool down)
+    {
         XEvent e{};
         e.xkey.type = down ? KeyPress : KeyRelease;
         e.xkey.display = display;
@@ -157,7 +184,8 @@ int Input()
         e.xkey.same_screen = True;
         XSendEvent(display, target, True, down ? KeyPressMask : KeyReleaseMask, &e);
     };
-    auto motion = [&](int x, int y) {
+    auto motion = [&](int x, int y)
+    {
         XEvent e{};
         e.xmotion.type = MotionNotify;
         e.xmotion.display = display;
@@ -167,7 +195,8 @@ int Input()
         e.xmotion.same_screen = True;
         XSendEvent(display, target, True, PointerMotionMask, &e);
     };
-    auto button = [&](int x, int y, bool down) {
+    auto button = [&](int x, int y, bool down)
+    {
         XEvent e{};
         e.xbutton.type = down ? ButtonPress : ButtonRelease;
         e.xbutton.display = display;
@@ -197,7 +226,8 @@ int Input()
     XCloseDisplay(display);
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+    {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -235,9 +265,11 @@ uint32_t BigEndian32(const std::vector<unsigned char>& data, size_t at)
 
 int ChannelOf(uint32_t value, uint32_t mask)
 {
-    if (!mask) return 0;
+    if (!mask)
+        return 0;
     int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
+    while (!((mask >> shift) & 1))
+        ++shift;
     uint32_t max = mask >> shift;
     return static_cast<int>(((value & mask) >> shift) * 255 / max);
 }
@@ -247,16 +279,19 @@ int Pixel(const char* path, int x, int y)
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t fields = 25;
-    if (data.size() < fields * 4) {
+    if (data.size() < fields * 4)
+    {
         std::fprintf(stderr, "%s: too short for a window dump\n", path);
         return 2;
     }
     auto field = [&](size_t i) { return BigEndian32(data, i * 4); };
-    uint32_t headerSize = field(0), version = field(1), format = field(2), width = field(4), height = field(5);
+    uint32_t headerSize = field(0), version = field(1), format = field(2), width = field(4),
+             height = field(5);
     uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
     uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
     if (version != 7 || format != 2 || headerSize < fields * 4 || headerSize > data.size() ||
-        (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16)) {
+        (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16))
+    {
         std::fprintf(stderr, "%s: not a 16/24/32-bit ZPixmap window dump\n", path);
         return 2;
     }
@@ -264,19 +299,22 @@ int Pixel(const char* path, int x, int y)
     name = name.c_str(); // up to the terminator
     uint64_t pixelsAt = uint64_t{headerSize} + uint64_t{colours} * 12;
     if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= width || static_cast<uint32_t>(y) >= height ||
-        pixelsAt + uint64_t{bytesPerLine} * height > data.size() || uint64_t{bytesPerLine} * 8 < uint64_t{width} * bitsPerPixel) {
+        pixelsAt + uint64_t{bytesPerLine} * height > data.size() ||
+        uint64_t{bytesPerLine} * 8 < uint64_t{width} * bitsPerPixel)
+    {
         std::fprintf(stderr, "%s: pixel %d,%d is outside the %ux%u dump\n", path, x, y, width, height);
         return 2;
     }
     size_t at = static_cast<size_t>(pixelsAt + uint64_t{bytesPerLine} * static_cast<uint32_t>(y) +
                                     uint64_t{bitsPerPixel / 8} * static_cast<uint32_t>(x));
     uint32_t value = 0;
-    for (uint32_t b = 0; b < bitsPerPixel / 8; ++b) {
+    for (uint32_t b = 0; b < bitsPerPixel / 8; ++b)
+    {
         uint32_t byte = data[at + b];
         value |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bitsPerPixel / 8 - 1 - b));
     }
-    std::printf("name=%s\npixel=%02X%02X%02X\n", name.c_str(), ChannelOf(value, redMask), ChannelOf(value, greenMask),
-                ChannelOf(value, blueMask));
+    std::printf("name=%s\npixel=%02X%02X%02X\n", name.c_str(), ChannelOf(value, redMask),
+                ChannelOf(value, greenMask), ChannelOf(value, blueMask));
     return 0;
 }
 
@@ -284,11 +322,16 @@ int Pixel(const char* path, int x, int y)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "show") == 0) return Show(false);
-    if (argc == 2 && std::strcmp(argv[1], "fullscreen") == 0) return Show(true);
-    if (argc == 2 && std::strcmp(argv[1], "input") == 0) return Input();
-    if (argc == 2 && std::strcmp(argv[1], "dialog") == 0) return Dialog();
-    if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 2 && std::strcmp(argv[1], "show") == 0)
+        return Show(false);
+    if (argc == 2 && std::strcmp(argv[1], "fullscreen") == 0)
+        return Show(true);
+    if (argc == 2 && std::strcmp(argv[1], "input") == 0)
+        return Input();
+    if (argc == 2 && std::strcmp(argv[1], "dialog") == 0)
+        return Dialog();
+    if (argc == 5 && std::strcmp(argv[1], "pixel") == 0)
+        return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     std::fprintf(stderr, "usage: %s show | fullscreen | input | dialog | pixel FILE.xwd X Y\n", argv[0]);
     return 1;
 }

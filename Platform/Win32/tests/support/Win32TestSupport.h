@@ -12,10 +12,12 @@
 #include "Platform/Win32/InputScript.h"
 #include "Platform/Win32/Win32.h"
 
-namespace win32test {
+namespace win32test
+{
 
 // Makes a fresh folder and works inside it for the object's lifetime.
-class ScratchFolder {
+class ScratchFolder
+{
 public:
     ScratchFolder()
     {
@@ -24,13 +26,16 @@ public:
         m_path = made ? made : "/tmp";
         char previous[4096];
         m_previous = getcwd(previous, sizeof previous) ? previous : "/";
-        if (chdir(m_path.c_str()) != 0) m_path.clear();
+        if (chdir(m_path.c_str()) != 0)
+            m_path.clear();
     }
     ~ScratchFolder()
     {
-        if (chdir(m_previous.c_str()) != 0) return;
+        if (chdir(m_previous.c_str()) != 0)
+            return;
         std::string command = "rm -rf '" + m_path + "'";
-        if (!m_path.empty() && m_path != "/tmp") (void)std::system(command.c_str());
+        if (!m_path.empty() && m_path != "/tmp")
+            (void)std::system(command.c_str());
     }
     const std::string& Path() const { return m_path; }
 
@@ -39,14 +44,18 @@ public:
         std::ofstream out(hostPath, std::ios::binary);
         out << contents;
     }
-    static void MakeFolder(const std::string& hostPath) { (void)std::system(("mkdir -p '" + hostPath + "'").c_str()); }
+    static void MakeFolder(const std::string& hostPath)
+    {
+        (void)std::system(("mkdir -p '" + hostPath + "'").c_str());
+    }
 
 private:
     std::string m_path;
     std::string m_previous;
 };
 
-struct Recorded {
+struct Recorded
+{
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -89,9 +98,11 @@ inline std::vector<MSG> Drain()
 {
     std::vector<MSG> seen;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
         seen.push_back(msg);
-        if (msg.message != WM_QUIT) DispatchMessageA(&msg);
+        if (msg.message != WM_QUIT)
+            DispatchMessageA(&msg);
     }
     return seen;
 }
@@ -101,7 +112,8 @@ inline std::vector<Recorded> Only(UINT message)
 {
     std::vector<Recorded> out;
     for (const Recorded& r : Log())
-        if (r.message == message) out.push_back(r);
+        if (r.message == message)
+            out.push_back(r);
     return out;
 }
 
