@@ -15,6 +15,11 @@
 #include "VX3D_Util.h"
 #include "VX3D_VertexLighting_Group.h"
 
+#if __has_include("VX3D_TextSequence.h")
+#include "VX3D_TextSequence.h"
+#define VX3D_INSTANCE_HAS_TEXT_SEQUENCES 1
+#endif
+
 namespace
 {
 
@@ -193,8 +198,9 @@ void VX3D_Instance::Render(VX3D_Camera*)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (!engine) return;
     engine->m_render_mode = m_render_mode;
-    // FIXME: the instance's text sequence is drawn here once the text-sequence
-    // unit exists in this build (VX3D_TextSequence::Render with the transform).
+#if defined(VX3D_INSTANCE_HAS_TEXT_SEQUENCES)
+    if (m_pTextSequence) m_pTextSequence->Render(m_transform);
+#endif
     m_fade = 1.0f;
     m_faded = false;
     float fade = 1.0f;
@@ -235,6 +241,8 @@ void VX3D_Instance::DrawDatabase(const Matrix34& transform)
         return;
     }
     UpdateAnimation();
+    // The face limit counts from the start of each database pass.
+    VX3D_VertexLighting_Group::ResetFaceLimit();
     m_pRenderDatabase->Render(transform);
     engine->SetCurrentInstance(nullptr);
 }

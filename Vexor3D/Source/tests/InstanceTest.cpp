@@ -132,3 +132,18 @@ TEST_F(InstanceTest, DetailLevelCountsTheModelsTriangles)
     EXPECT_NEAR(std::fabs(p.x), 1.0f, 1e-6f);
     EXPECT_NEAR(std::fabs(p.y), 1.0f, 1e-6f);
 }
+
+TEST_F(InstanceTest, FaceLimitCountsFromEachPass)
+{
+    VX3D_Database* db = MakeModel("built up");
+    VX3D_Instance instance(0.0f);
+    instance.SetDatabase(db);
+    instance.SetRenderDatabase(db);
+    instance.SetPosition(Vector3(0.0f, 0.0f, 10.0f));
+    instance.SetFrame(2);
+    for (int pass = 0; pass < 3; ++pass) {
+        m_workspace.m_triangles.clear();
+        instance.Render(m_camera);
+        EXPECT_EQ(m_workspace.m_triangles.size(), 1u) << pass;
+    }
+}
