@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "VX3D_Mesh.h"
 #include "support/SceneATestSupport.h"
 
 using namespace scenea;
@@ -209,4 +210,16 @@ TEST_F(DatabaseLists, BoundsWithoutPointsOrRootAreZero)
     EXPECT_EQ(m_db->m_bounding_box.m_min, Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(m_db->m_bounding_box.m_max, Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(m_db->m_bounding_radius, 0.0f);
+}
+
+TEST_F(DatabaseLists, MeshFlagReachesPlainMeshesOnly)
+{
+    auto* mesh = new VX3D_Mesh(m_db, nullptr, "hull");
+    auto* plain = new VX3D_Node(m_db, nullptr, "plain", true);
+    u32 before = mesh->GetRenderFlags();
+    m_db->SetMeshFlag(true);
+    EXPECT_EQ(mesh->GetRenderFlags(), before | 1u);
+    EXPECT_EQ(plain->GetFlags() & 1u, 0u);
+    m_db->SetMeshFlag(false);
+    EXPECT_EQ(mesh->GetRenderFlags() & 1u, 0u);
 }

@@ -609,3 +609,28 @@ TEST_F(VXMReader, EmittersNeedTheirTemplateInGlobal)
     EXPECT_EQ(Reports::Count(Reports::Warnings(), ".VXM 'memory.vxm' contains errors."), 1);
     ExpectNothingRegistered();
 }
+
+TEST_F(VXMReader, LightingMaterialsOfADatabaseRoundTripWithTheirFlag)
+{
+    VX3D_Database db("own_materials");
+    db.SetRoot(new VX3D_Node(&db, nullptr, "root", true));
+    auto* glow = new VX3D_LightingMaterial(&db, "glow_rt", 0, COLOUR_RED, COLOUR_WHITE, COLOUR_BLUE, 8.0f, 0);
+    glow->m_self_illuminating = 1;
+    new VX3D_LightingMaterial(&db, "matte_rt", 1, COLOUR_BLACK, COLOUR_GREY, COLOUR_BLACK, 2.0f, 0);
+    std::vector<unsigned char> bytes = WriteVxm(&db);
+    ASSERT_FALSE(bytes.empty());
+    VX3D_Database* back = ReadVxm(bytes, "back");
+    ASSERT_NE(back, nullptr) << Reports::All();
+    auto* read = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("glow_rt", VX3D_LIST_LIGHTING_MATERIALS));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_mode, 0);
+    EXPECT_EQ(read->m_self_illuminating, 1);
+    EXPECT_EQ(read->m_ambient, COLOUR_RED);
+    EXPECT_EQ(read->m_specular, COLOUR_BLUE);
+    EXPECT_FLOAT_EQ(read->m_specular_power, 8.0f);
+    auto* matte = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("matte_rt", VX3D_LIST_LIGHTING_MATERIALS));
+    ASSERT_NE(matte, nullptr);
+    EXPECT_EQ(matte->m_self_illuminating, 0);
+    EXPECT_EQ(matte->m_diffuse, COLOUR_GREY);
+    delete back;
+}
