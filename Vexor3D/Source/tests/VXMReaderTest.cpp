@@ -634,3 +634,35 @@ TEST_F(VXMReader, LightingMaterialsOfADatabaseRoundTripWithTheirFlag)
     EXPECT_EQ(matte->m_diffuse, COLOUR_GREY);
     delete back;
 }
+
+TEST_F(VXMReader, LightsAndMeshesSurviveRoundTrips)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(4).PlainNode("root", nullptr);
+    b.U16(2).Str("lamp").Str("root").Translation(0.0f, 5.0f, 0.0f).U8(2).F32(1.0f).F32(0.5f).F32(0.25f).F32(100.0f).F32(10.0f);
+    b.U16(1).Str("hull").Str("root").Identity();
+    MeshPayload(b, 1.0f, 2.0f, 3.0f);
+    b.U16(1).Str("turret").Str("hull").Translation(0.0f, 1.0f, 0.0f);
+    MeshPayload(b, -1.0f, 0.0f, 0.5f);
+    b.U16(0).U16(0);
+    VX3D_Database* first = ReadVxm(b.Bytes(), "first");
+    ASSERT_NE(first, nullptr) << Reports::All();
+    std::vector<unsigned char> one = WriteVxm(first);
+    VX3D_Database* second = ReadVxm(one, "second");
+    ASSERT_NE(second, nullptr) << Reports::All();
+    std::vector<unsigned char> two = WriteVxm(second);
+    VX3D_Database* third = ReadVxm(two, "third");
+    ASSERT_NE(third, nullptr) << Reports::All();
+    std::vector<unsigned char> three = WriteVxm(third);
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(one, three);
+    EXPECT_EQ(third->GetCount(VX3D_LIST_NODES), 4);
+    auto* turret = dynamic_cast<VX3D_Mesh*>(static_cast<VX3D_Node*>(third->FindElement("turret", VX3D_LIST_NODES)));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->GetPositions()[0], Vector3(-1.0f, 0.0f, 0.5f));
+    EXPECT_STREQ(turret->GetParent()->GetName(), "hull");
+    EXPECT_NE(dynamic_cast<VX3D_Point_Light*>(third->FindElement("lamp", VX3D_LIST_NODES)), nullptr);
+    delete first;
+    delete second;
+    delete third;
+}
