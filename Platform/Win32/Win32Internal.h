@@ -55,7 +55,13 @@ void OnMainFramePresented();
 // The next dialog answer of the script: 1 with a path, 0 cancelled, -1 none
 // scripted.
 int TakeScriptedAnswer(std::string* path);
-// Files of the script's last "drop", made into an HDROP (Win32Shell.cpp).
+// Files of a drop, made into an HDROP (Win32Shell.cpp).
 HDROP MakeDrop(const std::vector<std::string>& paths, POINT point);
+// The local files of a text/uri-list ("file:" URIs, percent escapes decoded;
+// comments, other schemes and malformed escapes are skipped).
+std::vector<std::string> ParseUriList(const std::string& text);
+// DragAcceptFiles' record on the window (Win32Window.cpp).
+void SetWindowAcceptsFiles(HWND hwnd, bool accept);
+bool WindowAcceptsFiles(HWND hwnd);
 
 } // namespace vexor_win32

@@ -49,18 +49,6 @@ Drops& TheDrops()
     return drops;
 }
 
-struct DropAcceptance
-{
-    std::mutex lock;
-    std::map<HWND, bool> accepts;
-};
-
-DropAcceptance& Acceptance()
-{
-    static DropAcceptance a;
-    return a;
-}
-
 } // namespace
 
 HDROP vexor_win32::MakeDrop(const std::vector<std::string>& paths, POINT point)
@@ -75,11 +63,73 @@ HDROP vexor_win32::MakeDrop(const std::vector<std::string>& paths, POINT point)
 
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
-    if (!IsWindow(hwnd))
-        return;
-    DropAcceptance& a = Acceptance();
-    std::lock_guard<std::mutex> guard(a.lock);
-    a.accepts[hwnd] = accept != FALSE;
+    SetWindowAcceptsFiles(hwnd, accept != FALSE);
+}
+
+namespace
+{
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::vector<std::string> vexor_win32::ParseUriList(const std::string& text)
+{
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
+            line.pop_back();
+        if (line.empty() || line[0] == '#' || line.compare(0, 5, "file:") != 0)
+            continue;
+        // "file:///path" or "file://host/path": the path starts at the
+        // first '/' after the authority.
+        size_t at = 5;
+        if (line.compare(at, 2, "//") == 0)
+        {
+            size_t slash = line.find('/', at + 2);
+            if (slash == std::string::npos)
+                continue;
+            at = slash;
+        }
+        std::string path;
+        bool ok = true;
+        for (size_t i = at; i < line.size(); ++i)
+        {
+            if (line[i] != '%')
+            {
+                path += line[i];
+                continue;
+            }
+            int high = i + 1 < line.size() ? HexValue(line[i + 1]) : -1;
+            int low = i + 2 < line.size() ? HexValue(line[i + 2]) : -1;
+            if (high < 0 || low < 0 || (high == 0 && low == 0))
+            {
+                ok = false;
+                break;
+            }
+            path += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (ok && !path.empty())
+            paths.push_back(path);
+    }
+    return paths;
 }
 
 UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size)

@@ -458,6 +458,30 @@ HWND GetParent(HWND hwnd)
     return w ? w->parent : nullptr;
 }
 
+void vexor_win32::SetWindowAcceptsFiles(HWND hwnd, bool accept)
+{
+    uintptr_t native = 0;
+    {
+        State& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Window* w = FindLocked(s, hwnd);
+        if (!w)
+            return;
+        w->acceptFiles = accept;
+        native = w->native;
+    }
+    if (native)
+        vexor_x11::SetAcceptDrops(native, accept);
+}
+
+bool vexor_win32::WindowAcceptsFiles(HWND hwnd)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Window* w = FindLocked(s, hwnd);
+    return w && w->acceptFiles;
+}
+
 bool vexor_win32::WindowExists(HWND hwnd)
 {
     return IsWindow(hwnd) != FALSE;
@@ -1013,6 +1037,11 @@ void PumpX11()
         }
         case vexor_x11::Event::EvClose:
             PostInputMessage(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case vexor_x11::Event::EvDrop:
+            if (WindowAcceptsFiles(hwnd) && !e.paths.empty())
+                PostInputMessage(hwnd, WM_DROPFILES,
+                                 reinterpret_cast<WPARAM>(MakeDrop(e.paths, POINT{e.x, e.y})), 0);
             break;
         case vexor_x11::Event::EvExpose:
             vexor_x11::Redraw(e.window);

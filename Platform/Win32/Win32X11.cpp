@@ -3,6 +3,7 @@
 #include "Platform/Win32/Win32X11.h"
 
 #include "Platform/Win32/Win32.h"
+#include "Platform/Win32/Win32Internal.h"
 
 #if VX3D_HAVE_X11
 #include <X11/XKBlib.h>
@@ -40,6 +41,9 @@ struct NativeWindow
     int logicalHeight = 0;
     int actualWidth = 0; // the size the X server reports
     int actualHeight = 0;
+    bool acceptDrops = false;
+    ::Window dragSource = 0;  // the XDND source of the drag over us, 0 when none
+    int dragX = 0, dragY = 0; // where the drag is, client pixels
 };
 
 struct Connection
@@ -56,6 +60,9 @@ struct Connection
     Atom motifHints = 0;
     Atom netState = 0;
     Atom netFullscreen = 0;
+    // Drag and drop (XDND).
+    Atom xdndAware = 0, xdndEnter = 0, xdndPosition = 0, xdndStatus = 0, xdndLeave = 0, xdndDrop = 0;
+    Atom xdndFinished = 0, xdndSelection = 0, xdndActionCopy = 0, uriList = 0, dropProperty = 0;
     Cursor blank = 0;
     bool cursorHidden = false;
     std::map<uintptr_t, NativeWindow> windows;
@@ -249,6 +256,22 @@ void Place(Connection& c, NativeWindow& w, int x, int y, int width, int height, 
     w.actualHeight = height < 1 ? 1 : height;
 }
 
+void SendXdnd(Connection& c, ::Window to, Atom type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = c.display;
+    e.xclient.window = to;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(c.display, to, False, NoEventMask, &e);
+}
+
 // Pointer position in the program's client pixels.
 void ToLogical(const NativeWindow& w, int* x, int* y)
 {
@@ -281,6 +304,17 @@ bool Open()
     c.motifHints = XInternAtom(c.display, "_MOTIF_WM_HINTS", False);
     c.netState = XInternAtom(c.display, "_NET_WM_STATE", False);
     c.netFullscreen = XInternAtom(c.display, "_NET_WM_STATE_FULLSCREEN", False);
+    c.xdndAware = XInternAtom(c.display, "XdndAware", False);
+    c.xdndEnter = XInternAtom(c.display, "XdndEnter", False);
+    c.xdndPosition = XInternAtom(c.display, "XdndPosition", False);
+    c.xdndStatus = XInternAtom(c.display, "XdndStatus", False);
+    c.xdndLeave = XInternAtom(c.display, "XdndLeave", False);
+    c.xdndDrop = XInternAtom(c.display, "XdndDrop", False);
+    c.xdndFinished = XInternAtom(c.display, "XdndFinished", False);
+    c.xdndSelection = XInternAtom(c.display, "XdndSelection", False);
+    c.xdndActionCopy = XInternAtom(c.display, "XdndActionCopy", False);
+    c.uriList = XInternAtom(c.display, "text/uri-list", False);
+    c.dropProperty = XInternAtom(c.display, "VEXOR_DROPPED_FILES", False);
     c.direct = c.visual->red_mask == 0xFF0000 && c.visual->green_mask == 0xFF00 &&
                c.visual->blue_mask == 0xFF && (c.depth == 24 || c.depth == 32);
     Bool supported = False;
@@ -432,6 +466,27 @@ void SetCursorHidden(bool hidden)
     XFlush(c.display);
 }
 
+void SetAcceptDrops(uintptr_t id, bool accept)
+{
+    Connection& c = C();
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto it = c.windows.find(id);
+    if (it == c.windows.end())
+        return;
+    it->second.acceptDrops = accept;
+    if (accept)
+    {
+        long version = 5;
+        XChangeProperty(c.display, it->second.window, c.xdndAware, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&version), 1);
+    }
+    else
+    {
+        XDeleteProperty(c.display, it->second.window, c.xdndAware);
+    }
+    XFlush(c.display);
+}
+
 void PutFrame(uintptr_t id, const uint32_t* pixels, int width, int height, int pitch)
 {
     Connection& c = C();
@@ -571,10 +626,80 @@ bool NextEvent(Event* out)
             c.windows[id].actualHeight = e.xconfigure.height;
             continue;
         case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) != c.deleteWindow)
+        {
+            NativeWindow& w = c.windows[id];
+            Atom type = e.xclient.message_type;
+            if (type == c.wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == c.deleteWindow)
+            {
+                ev.kind = Event::EvClose;
+                break;
+            }
+            // XDND: a drag enters, moves, leaves or drops; files are asked
+            // for as a URI list once dropped.
+            ::Window source = static_cast<::Window>(e.xclient.data.l[0]);
+            if (type == c.xdndEnter)
+            {
+                w.dragSource = w.acceptDrops ? source : 0;
+            }
+            else if (type == c.xdndPosition && w.dragSource == source)
+            {
+                int rootX = static_cast<int>((e.xclient.data.l[2] >> 16) & 0xFFFF);
+                int rootY = static_cast<int>(e.xclient.data.l[2] & 0xFFFF);
+                ::Window child;
+                XTranslateCoordinates(c.display, RootWindow(c.display, c.screen), w.window, rootX, rootY,
+                                      &w.dragX, &w.dragY, &child);
+                ToLogical(w, &w.dragX, &w.dragY);
+                SendXdnd(c, source, c.xdndStatus, static_cast<long>(w.window), 1, 0, 0,
+                         static_cast<long>(c.xdndActionCopy));
+            }
+            else if (type == c.xdndLeave && w.dragSource == source)
+            {
+                w.dragSource = 0;
+            }
+            else if (type == c.xdndDrop && w.dragSource == source)
+            {
+                XConvertSelection(c.display, c.xdndSelection, c.uriList, c.dropProperty, w.window,
+                                  static_cast<Time>(e.xclient.data.l[2]));
+            }
+            else if (type == c.xdndDrop || type == c.xdndPosition)
+            {
+                // Not ours to take: refuse so the source does not wait.
+                SendXdnd(c, source, type == c.xdndDrop ? c.xdndFinished : c.xdndStatus,
+                         static_cast<long>(w.window), 0, 0, 0, 0);
+            }
+            XFlush(c.display);
+            continue;
+        }
+        case SelectionNotify:
+        {
+            NativeWindow& w = c.windows[id];
+            if (e.xselection.property != c.dropProperty || !w.dragSource)
                 continue;
-            ev.kind = Event::EvClose;
+            Atom actualType = 0;
+            int actualFormat = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            // At most 1 MiB of names; a longer list is cut, not overrun.
+            if (XGetWindowProperty(c.display, w.window, c.dropProperty, 0, 262144, True, AnyPropertyType,
+                                   &actualType, &actualFormat, &count, &remaining, &data) == Success &&
+                data && actualFormat == 8)
+            {
+                ev.kind = Event::EvDrop;
+                ev.paths = vexor_win32::ParseUriList(std::string(reinterpret_cast<char*>(data), count));
+                ev.x = w.dragX;
+                ev.y = w.dragY;
+            }
+            if (data)
+                XFree(data);
+            SendXdnd(c, w.dragSource, c.xdndFinished, static_cast<long>(w.window),
+                     ev.kind == Event::EvDrop ? 1 : 0,
+                     ev.kind == Event::EvDrop ? static_cast<long>(c.xdndActionCopy) : 0, 0, 0);
+            w.dragSource = 0;
+            XFlush(c.display);
+            if (ev.kind != Event::EvDrop)
+                continue;
             break;
+        }
         case Expose:
             if (e.xexpose.count != 0)
                 continue;
@@ -625,6 +750,7 @@ void ShowWindow(uintptr_t, bool) {}
 void MoveResize(uintptr_t, int, int, int, int, bool) {}
 void SetTitle(uintptr_t, const char*) {}
 void SetCursorHidden(bool) {}
+void SetAcceptDrops(uintptr_t, bool) {}
 void PutFrame(uintptr_t, const uint32_t*, int, int, int) {}
 void Redraw(uintptr_t) {}
 unsigned long NativeId(uintptr_t)

@@ -1,10 +1,13 @@
 // The X11 back end of the Win32 stand-in's windows: one top-level X window
-// per stand-in window, frames shown with XPutImage (MIT-SHM when available),
-// X input turned into plain events that Win32Window.cpp makes messages of.
+// per stand-in window, frames shown with XPutImage, X input (and files
+// dropped by the XDND protocol) turned into plain events that Win32Window.cpp
+// makes messages of.
 // Internal to the stand-in. Thread-safe (one lock around the connection).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vexor_x11
 {
@@ -20,14 +23,16 @@ struct Event
         EvClose,
         EvExpose,
         EvFocusIn,
-        EvFocusOut
+        EvFocusOut,
+        EvDrop
     };
     Kind kind = EvNone;
-    uintptr_t window = 0; // the id CreateWindow returned
-    bool down = false;    // key or button pressed
-    int virtualKey = 0;   // Key: the Win32 virtual-key code (0: unmapped)
-    int button = 0;       // Button: 1 left, 2 middle, 3 right, 4/5 wheel
-    int x = 0, y = 0;     // Button and Motion: client pixel
+    uintptr_t window = 0;           // the id CreateWindow returned
+    bool down = false;              // key or button pressed
+    int virtualKey = 0;             // Key: the Win32 virtual-key code (0: unmapped)
+    int button = 0;                 // Button: 1 left, 2 middle, 3 right, 4/5 wheel
+    int x = 0, y = 0;               // Button, Motion and Drop: client pixel
+    std::vector<std::string> paths; // Drop: the files, as host paths
 };
 
 // Connects to $DISPLAY once; false when no X server can be reached.
@@ -42,6 +47,8 @@ void ShowWindow(uintptr_t window, bool show);
 void MoveResize(uintptr_t window, int x, int y, int width, int height, bool fullscreen);
 void SetTitle(uintptr_t window, const char* title);
 void SetCursorHidden(bool hidden);
+// Announces (or withdraws) that the window takes dropped files.
+void SetAcceptDrops(uintptr_t window, bool accept);
 // Shows pixels (X8R8G8B8 rows, pitch in pixels) top-left in the window and
 // keeps a copy for redrawing after exposure.
 void PutFrame(uintptr_t window, const uint32_t* pixels, int width, int height, int pitch);

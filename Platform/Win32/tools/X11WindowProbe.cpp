@@ -10,6 +10,10 @@
 //     opens a window, sends it X key, pointer and close events through a
 //     second connection to the server, and prints the Win32 messages they
 //     became, one a line, until the window is closed.
+//   X11WindowProbe drop
+//     opens a window that accepts files and drags two files onto it by the
+//     XDND protocol from a second connection, printing the WM_DROPFILES the
+//     window received and whether the drop was reported finished.
 //   X11WindowProbe dialog
 //     opens the viewer's object dialog without a scripted answer and prints
 //     "chosen=<name>" or "cancelled".
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -237,6 +242,135 @@ int Input()
 #endif
 }
 
+#if VX3D_HAVE_X11
+LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DROPFILES)
+    {
+        HDROP drop = reinterpret_cast<HDROP>(wParam);
+        POINT point{};
+        DragQueryPoint(drop, &point);
+        UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        std::printf("WM_DROPFILES %u point=%ld,%ld\n", count, static_cast<long>(point.x),
+                    static_cast<long>(point.y));
+        for (UINT i = 0; i < count; ++i)
+        {
+            char path[256];
+            DragQueryFileA(drop, i, path, sizeof path);
+            std::printf("file=%s\n", path);
+        }
+        DragFinish(drop);
+        std::fflush(stdout);
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The drag source: its own connection, as another program would be.
+void DragFiles(::Window target, int x, int y, const char* uris, bool* finished, bool* accepted)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
+    ::Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, atom("XdndSelection"), source, CurrentTime);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = d;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(d, target, False, NoEventMask, &e);
+        XFlush(d);
+    };
+    int rootX = 0, rootY = 0;
+    ::Window child;
+    XTranslateCoordinates(d, target, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
+    bool dropped = false;
+    for (int tries = 0; tries < 1000 && !*finished; ++tries)
+    {
+        while (XPending(d) > 0)
+        {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped)
+            {
+                dropped = true;
+                send("XdndDrop", 0, CurrentTime, 0, 0);
+            }
+            else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished"))
+            {
+                *finished = true;
+                *accepted = (e.xclient.data.l[1] & 1) != 0;
+            }
+            else if (e.type == SelectionRequest)
+            {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uris),
+                                static_cast<int>(std::strlen(uris)));
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.property = r.property;
+                reply.xselection.time = r.time;
+                XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+                XFlush(d);
+            }
+        }
+        Sleep(5);
+    }
+    XDestroyWindow(d, source);
+    XCloseDisplay(d);
+}
+#endif
+
+int Drop()
+{
+#if VX3D_HAVE_X11
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DropProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Drop Probe";
+    if (!RegisterClassA(&wc))
+        return 2;
+    HWND hwnd = CreateWindowExA(0, "Drop Probe", "Drop Probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd)
+        return 3;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    DragAcceptFiles(hwnd, TRUE);
+    bool finished = false, accepted = false;
+    std::thread source(DragFiles, static_cast<::Window>(VexorGetNativeWindow(hwnd)), 30, 40,
+                       "file:///tmp/My%20Ship.vxm\r\n# a comment\r\nfile://localhost/maps/b.vxm\r\n",
+                       &finished, &accepted);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    source.join();
+    std::printf("finished=%d accepted=%d\n", finished ? 1 : 0, accepted ? 1 : 0);
+    return 0;
+#else
+    return 77;
+#endif
+}
+
 int Dialog()
 {
     static char name[260] = "";
@@ -328,10 +462,13 @@ int main(int argc, char** argv)
         return Show(true);
     if (argc == 2 && std::strcmp(argv[1], "input") == 0)
         return Input();
+    if (argc == 2 && std::strcmp(argv[1], "drop") == 0)
+        return Drop();
     if (argc == 2 && std::strcmp(argv[1], "dialog") == 0)
         return Dialog();
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0)
         return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: %s show | fullscreen | input | dialog | pixel FILE.xwd X Y\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show | fullscreen | input | drop | dialog | pixel FILE.xwd X Y\n",
+                 argv[0]);
     return 1;
 }

@@ -97,6 +97,21 @@ else
   echo "input: messages as expected"
 fi
 
+# Files dragged onto a window that accepts them (the XDND protocol).
+VEXOR_WINDOW=x11 timeout 30 "$probe" drop >"$work/drop.txt"
+cat >"$work/expected-drop.txt" <<'END'
+WM_DROPFILES 2 point=30,40
+file=/tmp/My Ship.vxm
+file=/maps/b.vxm
+finished=1 accepted=1
+END
+if ! diff -u "$work/expected-drop.txt" "$work/drop.txt"; then
+  echo "drop: the messages differ"
+  failures=$((failures + 1))
+else
+  echo "drop: files as expected"
+fi
+
 # File dialogs without a scripted answer: zenity when installed (a stand-in
 # zenity records its arguments here), else a prompt on the terminal.
 mkdir -p "$work/bin" "$work/run/vxm"
