@@ -131,6 +131,7 @@ private:
     void PlaceWindow(const VX3D_DisplayMode* mode);
     void ReleaseDirect3DDevice();
     void ResetDevice();
+    void UnbindResources();
     // The cursor sprite's animation and the software cursor, just before a present.
     void PresentCursor();
     void DeleteCursorTexture();

@@ -246,6 +246,19 @@ int VX3D_DeviceDirectX8::InitialiseRenderState()
     return 0;
 }
 
+void VX3D_DeviceDirectX8::UnbindResources()
+{
+    // Bound streams and textures hold references that would keep released
+    // objects (and the device itself) alive.
+    if (!m_pD3DDevice)
+        return;
+    m_pD3DDevice->SetStreamSource(0, nullptr, 0);
+    m_pD3DDevice->SetIndices(nullptr, 0);
+    m_pD3DDevice->SetTexture(0, nullptr);
+    m_pD3DDevice->SetTexture(1, nullptr);
+    m_state_cache.Invalidate();
+}
+
 void VX3D_DeviceDirectX8::ResetDevice()
 {
     if (VX3D_GraphicsEngine* engine = GetGraphicsEngine())
@@ -253,6 +266,7 @@ void VX3D_DeviceDirectX8::ResetDevice()
     if (m_pWorkspace)
         m_pWorkspace->ReleaseBuffers();
     m_batch_2d.ReleaseBuffer();
+    UnbindResources();
     HRESULT hr = m_pD3DDevice->Reset(&m_present_parameters);
     if (FAILED(hr))
     {
@@ -347,6 +361,7 @@ void VX3D_DeviceDirectX8::ReleaseDirect3DDevice()
     }
     if (m_pD3DDevice)
     {
+        UnbindResources();
         m_pD3DDevice->ShowCursor(FALSE);
         m_pD3DDevice->Release();
         m_pD3DDevice = nullptr;

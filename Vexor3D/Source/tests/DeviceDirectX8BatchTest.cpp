@@ -133,3 +133,26 @@ TEST_F(DeviceDirectX8BatchTest, RenderTargetCopiesIntoAnImageSurfaceTexture)
     shot->Unlock(0);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(DeviceDirectX8BatchTest, DestroyingTheDeviceReleasesEveryNativeObject)
+{
+    engine->DestroyDevice(0);
+    const int baseline = D3D8_GetLiveObjectCount();
+    VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
+    device = static_cast<VX3D_DeviceDirectX8*>(
+        engine->CreateDevice(0, 1, 2, primary, primary->FindMode(800, 600, 16), false));
+    ASSERT_NE(device, nullptr);
+    cfgVX3D_BATCH_2D_FANS = 1;
+    ScreenVertex quad[4];
+    Quad(quad, 0.0f, 0.0f, 8.0f, 0xFFFFFFFFu);
+    device->BeginScene(nullptr);
+    device->DrawTriangleFan(quad, 4);  // binds the batch's vertex buffer at the flush
+    device->EndScene();
+    device->Present();
+    EXPECT_GT(D3D8_GetLiveObjectCount(), baseline);
+    engine->DestroyDevice(0);
+    EXPECT_EQ(D3D8_GetLiveObjectCount(), baseline);
+}
+}  // namespace
