@@ -390,4 +390,18 @@ TEST_F(AnimationChannelTest, KeysAndHeaderRoundTripThroughAStream)
     EXPECT_FALSE(f3.ReadKeys(shortIn));
 }
 
+TEST_F(AnimationChannelTest, AKeyCountTheRecordCannotHoldFailsTheWrite)
+{
+    sceneb::ScratchFolder folder;
+    AnimationChannel<float> huge(m_db, "huge", 70000);
+    VX3D_BinaryFileStream out;
+    ASSERT_EQ(out.OpenWrite("huge.bin"), 0);
+    huge.WriteHeader(out);
+    EXPECT_TRUE(out.HasFailed());
+    out.Close();
+    // Nothing past the refused count: no 70000 keys behind a wrong count.
+    EXPECT_LT(sceneb::ReadFile(folder.Path() / "huge.bin").size(), 64u);
+    EXPECT_FALSE(Reports::Errors().empty() && Reports::Warnings().empty());
+}
+
 } // namespace
