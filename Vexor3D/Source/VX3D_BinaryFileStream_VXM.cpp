@@ -22,30 +22,27 @@
 #include "VX3D_Texture.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_Util.h"
-#if __has_include("VX3D_Mesh.h")
+#include "VX3D_Light.h"
 #include "VX3D_Mesh.h"
-#define VX3D_HAVE_MESH 1
-#endif
 #if __has_include("VX3D_Mesh_MRM.h")
 #include "VX3D_Mesh_MRM.h"
-#define VX3D_HAVE_MESH_MRM 1
-#endif
-#if __has_include("VX3D_Light.h")
-#include "VX3D_Light.h"
-#define VX3D_HAVE_LIGHT 1
 #endif
 #if __has_include("VX3D_SpriteNode.h")
 #include "VX3D_SpriteNode.h"
-#define VX3D_HAVE_SPRITE_NODE 1
 #endif
 #if __has_include("VX3D_LODControlNode.h")
 #include "VX3D_LODControlNode.h"
-#define VX3D_HAVE_LOD_NODE 1
 #endif
 #if __has_include("VX3D_ParticleEmitter.h")
 #include "VX3D_ParticleEmitter.h"
-#define VX3D_HAVE_PARTICLE_EMITTER 1
 #endif
+
+// Node classes of units that may not be part of this build yet; a file that
+// holds such a node is refused until they are.
+class VX3D_Mesh_MRM;
+class VX3D_SpriteNode;
+class VX3D_LODControlNode;
+class VX3D_ParticleEmitter;
 
 namespace
 {
@@ -95,6 +92,32 @@ bool IsFiniteColour(const VX3D_Colour& c)
 const char* OrEmpty(const char* s)
 {
     return s ? s : "";
+}
+
+// A new node of class T, or null with *supported cleared when T cannot be made
+// here (its unit is not built yet).
+template <class T>
+VX3D_Node* MakeNode(VX3D_Database* database, VX3D_Node* parent, const char* name, bool* supported)
+{
+    if constexpr (requires(VX3D_Database* d, VX3D_Node* p, const char* n) { new T(d, p, n); }) {
+        return new (std::nothrow) T(database, parent, name);
+    } else {
+        (void)database;
+        (void)parent;
+        (void)name;
+        *supported = false;
+        return nullptr;
+    }
+}
+
+// An emitter is a node once its class is known here.
+template <class E>
+VX3D_Node* EmitterAsNode(E* emitter)
+{
+    if constexpr (requires(E* e) { static_cast<VX3D_Node*>(e); })
+        return static_cast<VX3D_Node*>(emitter);
+    else
+        return nullptr;
 }
 
 int Depth(const VX3D_Node* node)
@@ -258,8 +281,7 @@ VX3D_Node* VX3D_BinaryFileStream::ReadEmitterNode(VX3D_Node* parent, const char*
     OwnedString template_name(ReadString());
     if (HasFailed())
         return nullptr;
-    return reinterpret_cast<VX3D_Node*>(
-        VX3D_GraphicsEngine::CreateParticleEmitter(m_pDatabase, parent, name, template_name.get()));
+    return EmitterAsNode(VX3D_GraphicsEngine::CreateParticleEmitter(m_pDatabase, parent, name, template_name.get()));
 }
 
 bool VX3D_BinaryFileStream::ReadNode(float loadScale)
@@ -295,41 +317,29 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
     bool supported = true;
     switch (kind) {
     case VX3D_TYPE_MESH:
-#if defined(VX3D_HAVE_MESH_MRM)
         if (engine && engine->IsMRMEnabled()) {
-            node = new (std::nothrow) VX3D_Mesh_MRM(m_pDatabase, parent, name);
-            break;
+            node = MakeNode<VX3D_Mesh_MRM>(m_pDatabase, parent, name, &supported);
+            // Without multi-resolution meshes a plain mesh reads the same record.
+            if (supported)
+                break;
+            supported = true;
         }
-#endif
-#if defined(VX3D_HAVE_MESH)
         node = new (std::nothrow) VX3D_Mesh(m_pDatabase, parent, name);
-#else
-        supported = false;
-#endif
         break;
     case VX3D_TYPE_LIGHT: {
         u8 subtype = ReadU8();
         if (HasFailed())
             return false;
-#if defined(VX3D_HAVE_LIGHT)
         if (subtype == 2)
             node = new (std::nothrow) VX3D_Point_Light(m_pDatabase, parent, name);
         else if (subtype == 3)
             node = new (std::nothrow) VX3D_Spot_Light(m_pDatabase, parent, name);
         else
             node = new (std::nothrow) VX3D_Directional_Light(m_pDatabase, parent, name);
-#else
-        (void)subtype;
-        supported = false;
-#endif
         break;
     }
     case VX3D_TYPE_SPRITE_NODE:
-#if defined(VX3D_HAVE_SPRITE_NODE)
-        node = new (std::nothrow) VX3D_SpriteNode(m_pDatabase, parent, name);
-#else
-        supported = false;
-#endif
+        node = MakeNode<VX3D_SpriteNode>(m_pDatabase, parent, name, &supported);
         break;
     case VX3D_TYPE_PARTICLE_EMITTER:
         node = ReadEmitterNode(parent, name);
@@ -337,15 +347,10 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
             return false;
         break;
     default:
-        if (StartsWithNoCase(name, "geometry")) {
-#if defined(VX3D_HAVE_LOD_NODE)
-            node = new (std::nothrow) VX3D_LODControlNode(m_pDatabase, parent, name);
-#else
-            supported = false;
-#endif
-        } else {
+        if (StartsWithNoCase(name, "geometry"))
+            node = MakeNode<VX3D_LODControlNode>(m_pDatabase, parent, name, &supported);
+        else
             node = new (std::nothrow) VX3D_Node(m_pDatabase, parent, name, true);
-        }
         break;
     }
     (void)engine;
@@ -484,14 +489,12 @@ bool VX3D_BinaryFileStream::ReadAnimRef()
         VX3D_Warning("AnimRef '%s' is not a uv animation and is ignored", OrEmpty(anim_name.get()));
         return true;
     }
-#if defined(VX3D_HAVE_MESH)
     VX3D_AnimationChannel* clone = source->Clone(m_pDatabase);
     if (!clone)
         return true;
     if (m_version >= VX3D_VXM_VERSION_1_8)
         clone->m_time_offset = time_offset;
     clone->Bind(&static_cast<VX3D_Mesh*>(found)->GetUVOffset(), 0);
-#endif
     return true;
 }
 

@@ -10,21 +10,15 @@
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Util.h"
-#if __has_include("Misc/CalculateBoundingSphere.h")
 #include "Misc/CalculateBoundingSphere.h"
-#define VX3D_HAVE_BOUNDING_SPHERE 1
-#endif
-#if __has_include("VX3D_Camera.h")
 #include "VX3D_Camera.h"
-#define VX3D_HAVE_CAMERA 1
-#endif
+#include "VX3D_Device.h"
 #if __has_include("VX3D_LODControlNode.h")
 #include "VX3D_LODControlNode.h"
-#define VX3D_HAVE_LOD_NODE 1
 #endif
-#if __has_include("VX3D_Device.h")
-#include "VX3D_Device.h"
-#endif
+
+// LOD control nodes are a unit that may not be part of this build yet.
+class VX3D_LODControlNode;
 
 Matrix34 VX3D_Node::m_current_world_matrix = IDENTITY_MATRIX;
 Matrix34 VX3D_Node::m_current_inverse_scaled_world_matrix = IDENTITY_MATRIX;
@@ -34,15 +28,14 @@ namespace
 {
 constexpr float IDENTITY_TOLERANCE = 0.001f;
 
-// The current device's render width, once the engine has device slots.
-template <class E>
-float CurrentRenderWidth(E* engine)
+// An LOD control node gathers its "lod" children once its unit is built.
+template <class LOD>
+void CollectLODs(VX3D_Node* node)
 {
-    if constexpr (requires { engine->GetCurrentDevice()->GetRenderWidth(); }) {
-        if (engine->GetCurrentDevice())
-            return engine->GetCurrentDevice()->GetRenderWidth();
-    }
-    return 0.0f;
+    if constexpr (requires(LOD* l) { l->CollectLODs(); })
+        static_cast<LOD*>(node)->CollectLODs();
+    else
+        (void)node;
 }
 
 void ScaleRows(Matrix34* out, const Matrix34& m, float s)
@@ -182,10 +175,8 @@ void VX3D_Node::ScaleMeshes(float x, float y, float z)
 
 int VX3D_Node::FixupLODNodes()
 {
-#if defined(VX3D_HAVE_LOD_NODE)
     if (GetType() == VX3D_TYPE_LOD_CONTROL_NODE)
-        static_cast<VX3D_LODControlNode*>(this)->CollectLODs();
-#endif
+        CollectLODs<VX3D_LODControlNode>(this);
     for (VX3D_Node* child = m_pFirstChild; child; child = child->m_pNextSibling)
         child->FixupLODNodes();
     return 0;
@@ -346,20 +337,17 @@ void VX3D_Node::RenderWithMatrix(const Matrix34& world)
         m_current_inverse_scaled_world_matrix.Z = world.Z * (1.0f / s.z);
     }
     m_current_world_view_matrix = m_current_world_matrix;
-#if defined(VX3D_HAVE_CAMERA)
     if (engine && engine->GetCamera())
         Matrix34::Multiply(&m_current_world_view_matrix, m_current_world_matrix, *engine->GetCamera()->GetViewMatrix());
-#endif
     Render();
 }
 
 float VX3D_Node::GetProjectedScale(float radius)
 {
-#if defined(VX3D_HAVE_CAMERA)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (!engine || !engine->GetCamera())
+    if (!engine || !engine->GetCamera() || !engine->GetCurrentDevice())
         return 0.0f;
-    float half_width = CurrentRenderWidth(engine) * 0.5f;
+    float half_width = engine->GetCurrentDevice()->GetRenderWidth() * 0.5f;
     if (half_width <= 0.0f)
         return 0.0f;
     float z = m_current_world_view_matrix.T.z;
@@ -368,15 +356,10 @@ float VX3D_Node::GetProjectedScale(float radius)
     engine->GetCamera()->ProjectViewPoint(a, Vector3(radius, 0.0f, z));
     engine->GetCamera()->ProjectViewPoint(b, Vector3(0.0f, 0.0f, z));
     return (a[0] - b[0]) / half_width;
-#else
-    (void)radius;
-    return 0.0f;
-#endif
 }
 
 void VX3D_Node::DrawAxes(const Matrix34& m)
 {
-#if defined(VX3D_HAVE_CAMERA)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     // Axes are a debugging aid: without a camera there is nowhere to draw them.
     if (!engine || !engine->GetCamera())
@@ -386,9 +369,6 @@ void VX3D_Node::DrawAxes(const Matrix34& m)
     camera->DrawLine3D(m.T, m.T + m.Y * 50.0f, COLOUR_YELLOW, material);
     camera->DrawLine3D(m.T, m.T + m.Z * 100.0f, COLOUR_GREEN, material);
     camera->DrawLine3D(m.T, m.T + m.X * 50.0f, COLOUR_BLUE, material);
-#else
-    (void)m;
-#endif
 }
 
 void VX3D_Node::CollectBoundingPoints(DynArray<Vector3>& points, const Matrix34& toRoot)
@@ -403,14 +383,10 @@ void VX3D_Node::CollectBoundingPoints(DynArray<Vector3>& points, const Matrix34&
 
 void VX3D_Node::ComputeBounds(BoundingSphere* outSphere, VX3D_BoundingBox* outBox)
 {
-#if defined(VX3D_HAVE_BOUNDING_SPHERE)
     if (outSphere) {
         outSphere->centre = Vector3(0.0f, 0.0f, 0.0f);
         outSphere->radius = 0.0f;
     }
-#else
-    (void)outSphere;
-#endif
     if (outBox) {
         outBox->m_min = Vector3(0.0f, 0.0f, 0.0f);
         outBox->m_max = Vector3(0.0f, 0.0f, 0.0f);
@@ -419,10 +395,8 @@ void VX3D_Node::ComputeBounds(BoundingSphere* outSphere, VX3D_BoundingBox* outBo
     points.SetCapacity(500);
     GetBoundingPoints(points, IDENTITY_MATRIX);
     CollectBoundingPoints(points, IDENTITY_MATRIX);
-#if defined(VX3D_HAVE_BOUNDING_SPHERE)
     if (outSphere)
         CalculateBoundingSphere(outSphere, points.GetData(), points.GetCount());
-#endif
     if (outBox && points.GetCount() > 0) {
         Vector3 lo = points[0];
         Vector3 hi = points[0];
