@@ -30,7 +30,7 @@ struct ByteToFloat {
 };
 const ByteToFloat g_byte_to_float;
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; } // NaN gives 0
 inline uint32_t ToByte(float v) { return (uint32_t)(Clamp01(v) * 255.0f + 0.5f); }
 
 // The four channels of a colour over a chunk.
@@ -41,9 +41,11 @@ struct Colours {
 struct ChunkContext {
     const DrawState* state;
     int n;
-    Colours diffuse, specular, current, tfactor;
+    Colours diffuse, specular, tfactor;
     Colours texture[RASTER_STAGES];
-    Colours temp[2]; // argument modifiers
+    Colours stageOut[2]; // results of the stages, used in turn
+    Colours temp[2];     // argument modifiers
+    Colours* current;    // the diffuse colour before the first stage
 };
 
 void Fill(float* out, float v, int n)
@@ -74,7 +76,7 @@ Arg ResolveArg(ChunkContext& ctx, int stage, DWORD arg, int slot)
         src = &ctx.specular;
         break;
     default: // D3DTA_CURRENT, D3DTA_TEMP
-        src = &ctx.current;
+        src = ctx.current;
         break;
     }
     Arg a;
@@ -143,7 +145,7 @@ const float* BlendAlphaFor(ChunkContext& ctx, int stage, DWORD op)
     case D3DTOP_BLENDDIFFUSEALPHA: return ctx.diffuse.c[3];
     case D3DTOP_BLENDTEXTUREALPHA: return ctx.texture[stage].c[3];
     case D3DTOP_BLENDFACTORALPHA: return ctx.tfactor.c[3];
-    default: return ctx.current.c[3];
+    default: return ctx.current->c[3];
     }
 }
 
@@ -151,13 +153,11 @@ void RunStages(ChunkContext& ctx)
 {
     const DrawState& st = *ctx.state;
     const int n = ctx.n;
-    for (int k = 0; k < 4; ++k)
-        std::memcpy(ctx.current.c[k], ctx.diffuse.c[k], sizeof(float) * n);
+    ctx.current = &ctx.diffuse;
     for (int s = 0; s < st.stageCount; ++s) {
         const StageState& stage = st.stages[s];
-        alignas(32) float newColour[3][N];
-        alignas(32) float newAlpha[N];
-        // Colour
+        // Each stage writes a buffer it does not read; the result becomes current.
+        Colours& out = ctx.stageOut[s & 1];
         Arg c1 = ResolveArg(ctx, s, stage.colorArg1, 0);
         Arg c2 = ResolveArg(ctx, s, stage.colorArg2, 1);
         bool dot3 = false;
@@ -168,26 +168,24 @@ void RunStages(ChunkContext& ctx)
                 float d = 4.0f * ((c1.ch[0][i] - 0.5f) * (c2.ch[0][i] - 0.5f) + (c1.ch[1][i] - 0.5f) * (c2.ch[1][i] - 0.5f) +
                                   (c1.ch[2][i] - 0.5f) * (c2.ch[2][i] - 0.5f));
                 d = Clamp01(d);
-                newColour[0][i] = newColour[1][i] = newColour[2][i] = d;
+                out.c[0][i] = out.c[1][i] = out.c[2][i] = out.c[3][i] = d;
             }
         } else {
             const float* blendAlpha = BlendAlphaFor(ctx, s, stage.colorOp);
             for (int k = 0; k < 3; ++k)
-                ApplyOp(stage.colorOp, c1.ch[k], c2.ch[k], blendAlpha, newColour[k], n);
+                ApplyOp(stage.colorOp, c1.ch[k], c2.ch[k], blendAlpha, out.c[k], n);
         }
         // Alpha (a disabled alpha operation keeps the current alpha)
-        if (dot3) {
-            std::memcpy(newAlpha, newColour[0], sizeof(float) * n);
-        } else if (stage.alphaOp == D3DTOP_DISABLE) {
-            std::memcpy(newAlpha, ctx.current.c[3], sizeof(float) * n);
-        } else {
-            Arg a1 = ResolveArg(ctx, s, stage.alphaArg1, 0);
-            Arg a2 = ResolveArg(ctx, s, stage.alphaArg2, 1);
-            ApplyOp(stage.alphaOp, a1.ch[3], a2.ch[3], BlendAlphaFor(ctx, s, stage.alphaOp), newAlpha, n);
+        if (!dot3) {
+            if (stage.alphaOp == D3DTOP_DISABLE) {
+                std::memcpy(out.c[3], ctx.current->c[3], sizeof(float) * n);
+            } else {
+                Arg a1 = ResolveArg(ctx, s, stage.alphaArg1, 0);
+                Arg a2 = ResolveArg(ctx, s, stage.alphaArg2, 1);
+                ApplyOp(stage.alphaOp, a1.ch[3], a2.ch[3], BlendAlphaFor(ctx, s, stage.alphaOp), out.c[3], n);
+            }
         }
-        for (int k = 0; k < 3; ++k)
-            std::memcpy(ctx.current.c[k], newColour[k], sizeof(float) * n);
-        std::memcpy(ctx.current.c[3], newAlpha, sizeof(float) * n);
+        ctx.current = &out;
     }
 }
 
@@ -429,20 +427,21 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
 
     RunStages(ctx);
 
+    Colours& result = *ctx.current;
     if (st.specular)
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < n; ++i)
-                ctx.current.c[k][i] = std::min(1.0f, ctx.current.c[k][i] + ctx.specular.c[k][i]);
+                result.c[k][i] = std::min(1.0f, result.c[k][i] + ctx.specular.c[k][i]);
 
     if (st.alphaTest) {
-        live = AlphaTest(st.alphaFunc, st.alphaRef, ctx.current.c[3], mask, n);
+        live = AlphaTest(st.alphaFunc, st.alphaRef, result.c[3], mask, n);
         if (live == 0) return;
     }
 
     uint8_t* row = st.target + (size_t)y * st.targetPitch + (size_t)x * st.targetBpp;
     alignas(32) uint32_t out[N];
     if (!st.blend && live == n && st.colorWriteMask == 0xF) {
-        Pack(ctx.current, out, n);
+        Pack(result, out, n);
         EncodeRow(st.targetFormat, out, row, n);
     } else {
         alignas(32) uint32_t old[N];
@@ -451,10 +450,10 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
             Colours dst;
             Unpack(old, dst, n);
             Colours blended;
-            Blend(st, ctx.current, dst, blended, n);
+            Blend(st, result, dst, blended, n);
             Pack(blended, out, n);
         } else {
-            Pack(ctx.current, out, n);
+            Pack(result, out, n);
         }
         uint32_t keep = 0;
         if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000u;

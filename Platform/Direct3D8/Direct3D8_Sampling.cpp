@@ -4,6 +4,7 @@
 // the filter are template arguments, chosen once per chunk.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Platform/Direct3D8/Direct3D8_Raster.h"
 
@@ -15,7 +16,17 @@ namespace {
 // keeps the integer conversions defined (and turns NaN into a number).
 constexpr float MAX_TEXCOORD = 65536.0f;
 
-inline float SafeCoord(float c) { return std::fmin(std::fmax(c, -MAX_TEXCOORD), MAX_TEXCOORD); }
+inline float SafeCoord(float c)
+{
+    if (!(c >= -MAX_TEXCOORD)) return -MAX_TEXCOORD; // NaN too
+    return c > MAX_TEXCOORD ? MAX_TEXCOORD : c;
+}
+
+// A texel-space coordinate in 16.16 fixed point: the shift floors, the low
+// bits are the fraction (to 1/65536 of a texel).
+inline int64_t Fixed(float texelCoord) { return (int64_t)(texelCoord * 65536.0f); }
+inline int FloorOf(int64_t fixed) { return (int)(fixed >> 16); }
+inline float FractionOf(int64_t fixed) { return (float)(fixed & 0xFFFF) * (1.0f / 65536.0f); }
 
 template <DWORD MODE>
 inline int Address(int i, int n)
@@ -67,10 +78,9 @@ void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u,
         float c[4];
         if constexpr (LINEAR) {
             // Texel centres sit at half-integer positions.
-            const float fu = SafeCoord(u[i]) * W - 0.5f, fv = SafeCoord(v[i]) * H - 0.5f;
-            const float iu = std::floor(fu), iv = std::floor(fv);
-            const float du = fu - iu, dv = fv - iv;
-            const int x0 = (int)iu, y0 = (int)iv;
+            const int64_t fu = Fixed(SafeCoord(u[i]) * W - 0.5f), fv = Fixed(SafeCoord(v[i]) * H - 0.5f);
+            const float du = FractionOf(fu), dv = FractionOf(fv);
+            const int x0 = FloorOf(fu), y0 = FloorOf(fv);
             // Each address is worked out once for the four texels.
             const int ax0 = Address<MU>(x0, level.width), ax1 = Address<MU>(x0 + 1, level.width);
             const int ay0 = Address<MV>(y0, level.height), ay1 = Address<MV>(y0 + 1, level.height);
@@ -88,8 +98,8 @@ void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u,
                 c[k] = top + (bottom - top) * dv;
             }
         } else {
-            const int x = (int)std::floor(SafeCoord(u[i]) * W);
-            const int y = (int)std::floor(SafeCoord(v[i]) * H);
+            const int x = FloorOf(Fixed(SafeCoord(u[i]) * W));
+            const int y = FloorOf(Fixed(SafeCoord(v[i]) * H));
             Channels(Fetch<MU, MV>(level, x, y, border), c);
         }
         r[i] += weight * c[0];
