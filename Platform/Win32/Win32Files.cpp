@@ -224,12 +224,25 @@ FILE* VexorFOpen(const char* windowsPath, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
+    // As on Windows: no name opens nothing, and a folder is not a file
+    // (this host's fopen would open a folder for reading).
+    if (!*windowsPath)
+    {
+        errno = ENOENT;
+        return nullptr;
+    }
     // 't' (text) is the default on this host; 'b' is accepted by fopen.
     std::string hostMode;
     for (const char* m = mode; *m; ++m)
         if (*m != 't')
             hostMode += *m;
     std::string path = VexorMapPath(windowsPath);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        errno = EACCES;
+        return nullptr;
+    }
     return std::fopen(path.c_str(), hostMode.c_str());
 }
 

@@ -96,6 +96,11 @@ TEST_F(FileMapping, FOpenReadsThroughTheMappingAndFailsForMissingFiles)
     std::fclose(f);
     EXPECT_EQ(VexorFOpen("VXM\\Nothing.vxm", "rb"), nullptr);
     EXPECT_EQ(VexorFOpen(nullptr, "rb"), nullptr);
+    // An empty name and a folder open nothing, for reading or writing.
+    EXPECT_EQ(VexorFOpen("", "rb"), nullptr);
+    EXPECT_EQ(VexorFOpen("", "wb"), nullptr);
+    EXPECT_EQ(VexorFOpen("VXM", "rb"), nullptr);
+    EXPECT_EQ(VexorFOpen("c:\\", "rb"), nullptr);
 }
 
 TEST_F(FileMapping, CreateFileReadsWholeFilesAndReportsMissingOnes)
