@@ -26,12 +26,17 @@ public:
     bool Reserve(uint32_t faces, uint32_t vertices) override
     {
         const bool grew = VX3D_Workspace::Reserve(faces, vertices);
-        if (m_vertices.size() < size_t(m_index_capacity) * 32) m_vertices.resize(size_t(m_index_capacity) * 32);
-        if (m_indices.size() < m_index_capacity) m_indices.resize(m_index_capacity);
+        if (m_vertices.size() < size_t(m_index_capacity) * 32)
+            m_vertices.resize(size_t(m_index_capacity) * 32);
+        if (m_indices.size() < m_index_capacity)
+            m_indices.resize(m_index_capacity);
         return grew;
     }
     void UnlockBuffers() override {}
-    void LockVertexBuffer(bool, uint32_t count, void** out) override { *out = count ? m_vertices.data() : nullptr; }
+    void LockVertexBuffer(bool, uint32_t count, void** out) override
+    {
+        *out = count ? m_vertices.data() : nullptr;
+    }
     void LockIndexBuffer(uint32_t count, void** out) override { *out = count ? m_indices.data() : nullptr; }
     void ResetRings() override {}
     void Flush() override { m_triangles += m_index_base ? uint64_t(m_index_write - m_index_base) / 3 : 0; }
@@ -120,8 +125,7 @@ struct SlotsTag
     using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
     friend type Slots(SlotsTag);
 };
-template <class Tag, typename Tag::type Member>
-struct SlotsAccess
+template <class Tag, typename Tag::type Member> struct SlotsAccess
 {
     friend typename Tag::type Slots(Tag) { return Member; }
 };
@@ -181,19 +185,23 @@ inline VX3D_Mesh* MakeGrid(int cells, VX3D_LightingMaterial* material)
     const int side = cells + 1;
     VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "grid");
     mesh->Allocate(1, side * side, side * side);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
+    for (int y = 0; y < side; ++y)
+    {
+        for (int x = 0; x < side; ++x)
+        {
             const int i = y * side + x;
-            mesh->GetPositions()[i] = Vector3(2.0f * float(x) / float(cells) - 1.0f, 2.0f * float(y) / float(cells) - 1.0f,
-                                              0.0f);
+            mesh->GetPositions()[i] =
+                Vector3(2.0f * float(x) / float(cells) - 1.0f, 2.0f * float(y) / float(cells) - 1.0f, 0.0f);
             mesh->GetUVs()[i] = Vector2(float(x) / float(cells), float(y) / float(cells));
         }
     }
     VX3D_VertexLighting_Group* group = mesh->GetGroup(0);
     group->Allocate(uint32_t(cells * cells * 2), material);
     uint32_t f = 0;
-    for (int y = 0; y < cells; ++y) {
-        for (int x = 0; x < cells; ++x) {
+    for (int y = 0; y < cells; ++y)
+    {
+        for (int x = 0; x < cells; ++x)
+        {
             const uint16_t a = uint16_t(y * side + x), b = uint16_t(a + 1), c = uint16_t(a + side + 1),
                            d = uint16_t(a + side);
             group->SetFace(f++, a, b, c);
@@ -205,4 +213,4 @@ inline VX3D_Mesh* MakeGrid(int cells, VX3D_LightingMaterial* material)
     return mesh;
 }
 
-}  // namespace drawbench
+} // namespace drawbench

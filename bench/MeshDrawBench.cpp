@@ -13,16 +13,18 @@ namespace
 void DrawMesh(benchmark::State& state, const Matrix34& world, int lightingMode)
 {
     drawbench::Scene scene;
-    VX3D_LightingMaterial* material = new VX3D_LightingMaterial(
-        nullptr, "bench", lightingMode, VX3D_Colour(0.1f, 0.1f, 0.1f), VX3D_Colour(1, 1, 1), VX3D_Colour(1, 1, 1), 8, 0);
+    VX3D_LightingMaterial* material =
+        new VX3D_LightingMaterial(nullptr, "bench", lightingMode, VX3D_Colour(0.1f, 0.1f, 0.1f),
+                                  VX3D_Colour(1, 1, 1), VX3D_Colour(1, 1, 1), 8, 0);
     VX3D_Mesh* mesh = drawbench::MakeGrid(100, material);
     VX3D_Directional_Light* sun = new VX3D_Directional_Light(nullptr, nullptr, "sun");
     Matrix34 frame = IDENTITY_MATRIX;
     frame.Z = Normalise(Vector3(0.3f, -0.4f, 1.0f));
     scene.engine->AddLight(sun, COLOUR_WHITE, frame);
     scene.SetWorld(world);
-    mesh->Render();  // warm the workspace up
-    for (auto _ : state) {
+    mesh->Render(); // warm the workspace up
+    for (auto _ : state)
+    {
         mesh->Render();
         benchmark::ClobberMemory();
     }
@@ -50,7 +52,7 @@ void BM_MeshFullyVisibleSpecular(benchmark::State& state)
     DrawMesh(state, drawbench::MakeWorld(0.0f, 0.0f, 4.0f), 2);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_MeshFullyVisible);
 BENCHMARK(BM_MeshHalfClipped);

@@ -11,14 +11,17 @@ namespace
 void LightMesh(benchmark::State& state, int mode)
 {
     drawbench::Scene scene;
-    VX3D_LightingMaterial* material = new VX3D_LightingMaterial(
-        nullptr, "bench", mode, VX3D_Colour(0.1f, 0.1f, 0.1f), VX3D_Colour(1, 1, 1), VX3D_Colour(1, 1, 1), 8, 0);
+    VX3D_LightingMaterial* material =
+        new VX3D_LightingMaterial(nullptr, "bench", mode, VX3D_Colour(0.1f, 0.1f, 0.1f), VX3D_Colour(1, 1, 1),
+                                  VX3D_Colour(1, 1, 1), 8, 0);
     VX3D_Mesh* mesh = drawbench::MakeGrid(100, material);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         VX3D_Point_Light* light = new VX3D_Point_Light(nullptr, nullptr, "point");
         light->SetRange(1.0f);
         light->SetFalloff(1.0f);
-        scene.engine->AddLight(light, COLOUR_WHITE, drawbench::MakeWorld(-0.5f + 0.5f * float(i), 0.0f, 3.5f));
+        scene.engine->AddLight(light, COLOUR_WHITE,
+                               drawbench::MakeWorld(-0.5f + 0.5f * float(i), 0.0f, 3.5f));
     }
     Matrix34 frame = IDENTITY_MATRIX;
     frame.Z = Normalise(Vector3(0.3f, -0.4f, 1.0f));
@@ -27,10 +30,12 @@ void LightMesh(benchmark::State& state, int mode)
     // Every vertex referenced once, as the face marking would leave it.
     VX3D_Workspace& ws = scene.workspace;
     ws.Reserve(mesh->GetFaceCount(), mesh->GetVertexCount());
-    for (uint32_t i = 0; i < mesh->GetVertexCount(); ++i) ws.m_reference_counts[i] = 1;
+    for (uint32_t i = 0; i < mesh->GetVertexCount(); ++i)
+        ws.m_reference_counts[i] = 1;
     ws.SetLighting(material);
     VX3D_LightVerticesRoutine routine = GetLightVerticesRoutine(mode);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         routine(mesh->GetGroup(0), mesh);
         benchmark::DoNotOptimize(ws.m_packed_diffuse[0]);
     }
@@ -47,7 +52,7 @@ void BM_LightVerticesMode2FourLights(benchmark::State& state)
     LightMesh(state, 2);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_LightVerticesMode1FourLights);
 BENCHMARK(BM_LightVerticesMode2FourLights);

@@ -64,7 +64,7 @@ public:
     const Matrix34* GetViewMatrix() const { return &m_view_matrix; }
     const Matrix44* GetProjection() const { return &m_projection; }
     const Matrix44* GetViewProjection() const { return &m_view_projection; }
-    const float* GetViewport() const { return m_viewport; }  // x, y, width, height
+    const float* GetViewport() const { return m_viewport; } // x, y, width, height
     float GetNearPlane() const { return m_near; }
     float GetFarPlane() const { return m_far; }
     float GetFov() const { return m_fov; }
@@ -87,8 +87,10 @@ public:
     float ProjectedRadius(const Vector3& centre, float radius) const;
 
     // Debug drawing through the engine's current device.
-    void DrawLine3D(const Vector3& p0, const Vector3& p1, const VX3D_Colour& colour, VX3D_TextureMaterial* material);
-    void DrawLine2D(const Vector2& p0, const Vector2& p1, const VX3D_Colour& colour, VX3D_TextureMaterial* material);
+    void DrawLine3D(const Vector3& p0, const Vector3& p1, const VX3D_Colour& colour,
+                    VX3D_TextureMaterial* material);
+    void DrawLine2D(const Vector2& p0, const Vector2& p1, const VX3D_Colour& colour,
+                    VX3D_TextureMaterial* material);
     void DrawCircle2D(const Vector2& centre, float radius, int segments, const VX3D_Colour& colour,
                       VX3D_TextureMaterial* material);
     void DrawCircle3D(const Vector3& centre, float radius, int segments, const VX3D_Colour& colour,
@@ -117,16 +119,16 @@ private:
     void ComputeScreenPoint(float out[4], const Vector4& clip) const;
     void PickPoint(Vector3* eye, Vector3* onNear, const Vector2& screen) const;
 
-    Matrix34 m_camera_matrix;   // camera to world: the scaled local matrix
-    Matrix34 m_view_matrix;     // world to view: rigid inverse of the camera matrix
+    Matrix34 m_camera_matrix; // camera to world: the scaled local matrix
+    Matrix34 m_view_matrix;   // world to view: rigid inverse of the camera matrix
     Matrix44 m_projection;
     Matrix44 m_view_projection;
     float m_near;
     float m_far;
-    float m_fov;                // vertical, radians
-    float m_aspect;             // viewport height / width
-    float m_viewport[4];        // x, y, width, height in device pixels
-    Plane m_view_planes[6];     // top, bottom, right, left, near, far; sides point out
+    float m_fov;            // vertical, radians
+    float m_aspect;         // viewport height / width
+    float m_viewport[4];    // x, y, width, height in device pixels
+    Plane m_view_planes[6]; // top, bottom, right, left, near, far; sides point out
     Plane m_world_planes[6];
     int m_id;
 

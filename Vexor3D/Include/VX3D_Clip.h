@@ -16,7 +16,7 @@
 struct ClipVertex
 {
     float x, y, z, w;
-    uint32_t diffuse;  // 0xAARRGGBB
+    uint32_t diffuse; // 0xAARRGGBB
     float u, v;
 };
 static_assert(sizeof(ClipVertex) == 28, "ClipVertex must match the 28-byte screen vertex");
@@ -25,8 +25,8 @@ static_assert(sizeof(ClipVertex) == 28, "ClipVertex must match the 28-byte scree
 struct ClipVertexSpecular
 {
     float x, y, z, w;
-    uint32_t diffuse;   // 0xAARRGGBB
-    uint32_t specular;  // 0x00RRGGBB; alpha of clipped vertices is 0
+    uint32_t diffuse;  // 0xAARRGGBB
+    uint32_t specular; // 0x00RRGGBB; alpha of clipped vertices is 0
     float u, v;
 };
 static_assert(sizeof(ClipVertexSpecular) == 32, "ClipVertexSpecular must match the 32-byte screen vertex");
@@ -34,12 +34,12 @@ static_assert(sizeof(ClipVertexSpecular) == 32, "ClipVertexSpecular must match t
 // Plane selectors: bit k set = clip against plane k (same bits as the clip codes).
 enum : uint32_t
 {
-    CLIP_PLANE_X_LOW = 0x01,   // x >= 0
-    CLIP_PLANE_X_HIGH = 0x02,  // w - x >= 0
-    CLIP_PLANE_Y_LOW = 0x04,   // y >= 0
-    CLIP_PLANE_Y_HIGH = 0x08,  // w - y >= 0
-    CLIP_PLANE_Z_LOW = 0x10,   // z >= 0
-    CLIP_PLANE_Z_HIGH = 0x20,  // w - z >= 0
+    CLIP_PLANE_X_LOW = 0x01,  // x >= 0
+    CLIP_PLANE_X_HIGH = 0x02, // w - x >= 0
+    CLIP_PLANE_Y_LOW = 0x04,  // y >= 0
+    CLIP_PLANE_Y_HIGH = 0x08, // w - y >= 0
+    CLIP_PLANE_Z_LOW = 0x10,  // z >= 0
+    CLIP_PLANE_Z_HIGH = 0x20, // w - z >= 0
     CLIP_PLANES_ALL = 0x3F,
 };
 
@@ -63,4 +63,7 @@ int ClipSegment(Vector4*& a, Vector4*& b, uint32_t planes);
 // r := the intersection of r and c; false with r unchanged when they do not
 // overlap (rectangles that only touch do not overlap).
 bool ClipRect(VX3D_Rect* r, const VX3D_Rect* c);
-inline bool ClipRect(VX3D_Rect& r, const VX3D_Rect& c) { return ClipRect(&r, &c); }
+inline bool ClipRect(VX3D_Rect& r, const VX3D_Rect& c)
+{
+    return ClipRect(&r, &c);
+}

@@ -44,7 +44,11 @@ public:
     /* 8 */ virtual void SetDirection(const Vector3& direction);
     /* 9 */ virtual bool IsVisible(VX3D_Camera* camera);
 
-    void SetPlayMode(int ignored, int flags) { (void)ignored; m_play_mode = flags; }
+    void SetPlayMode(int ignored, int flags)
+    {
+        (void)ignored;
+        m_play_mode = flags;
+    }
     int GetPlayMode() const { return m_play_mode; }
     void SetFrame(int frame) { m_frame = frame; }
     int GetFrame() const { return m_frame; }
@@ -78,7 +82,7 @@ public:
 
     const Matrix34& GetTransform() const { return m_transform; }
     Matrix34* GetTransformForWrite() { return &m_transform; }
-    const float* GetBoundingSphere() const { return m_sphere; }  // centre, radius
+    const float* GetBoundingSphere() const { return m_sphere; } // centre, radius
     float GetStartTime() const { return m_start_time; }
     float GetAnimationTime() const { return m_animation_time; }
     bool IsAnimating() const { return m_animating; }
@@ -94,28 +98,28 @@ public:
     VX3D_List<VX3D_Particle>& GetParticles() { return m_particles; }
 
 protected:
-    int m_play_mode;                          // bit 0 loop, bit 2 reverse
-    int m_frame;                              // -1; >= 1 limits the faces drawn
-    int m_detail_level;                       // -1 lets LOD nodes choose
+    int m_play_mode;    // bit 0 loop, bit 2 reverse
+    int m_frame;        // -1; >= 1 limits the faces drawn
+    int m_detail_level; // -1 lets LOD nodes choose
     float m_start_time;
     float m_animation_time;
-    VX3D_List<VX3D_Particle> m_particles;     // owned
-    VX3D_TextureMaterial* m_pMaterialOverride;  // replaces every mesh's material when set
-    int m_render_mode;                        // 3 = each mesh's own culling mode
+    VX3D_List<VX3D_Particle> m_particles;      // owned
+    VX3D_TextureMaterial* m_pMaterialOverride; // replaces every mesh's material when set
+    int m_render_mode;                         // 3 = each mesh's own culling mode
     Vector3 m_scale;
     bool m_scaling;
-    float m_sphere[4];                        // copy of the main database's sphere
+    float m_sphere[4]; // copy of the main database's sphere
     float m_sprite_time_offset;
-    Matrix34 m_transform;                     // instance to world
+    Matrix34 m_transform; // instance to world
     bool m_reserved;
     bool m_visible;
     bool m_animating;
     bool m_faded;
     float m_fade;
-    VX3D_Database* m_pDatabase;               // main database; not owned
-    VX3D_Database* m_pRenderDatabase;         // not owned
-    VX3D_TextSequence* m_pTextSequence;       // not owned
-    VX3D_ListEntry* m_pEnginePosition;        // entry in the engine's instance list
+    VX3D_Database* m_pDatabase;         // main database; not owned
+    VX3D_Database* m_pRenderDatabase;   // not owned
+    VX3D_TextSequence* m_pTextSequence; // not owned
+    VX3D_ListEntry* m_pEnginePosition;  // entry in the engine's instance list
 
 private:
     VX3D_Instance(const VX3D_Instance&) = delete;

@@ -33,7 +33,7 @@ public:
     VX3D_Light(VX3D_Database* database, VX3D_Node* parent, const char* name);
     ~VX3D_Light() override;
 
-    VX3D_ElementType GetType() const override { return VX3D_TYPE_LIGHT; }  // every light class
+    VX3D_ElementType GetType() const override { return VX3D_TYPE_LIGHT; } // every light class
     int Load(VX3D_BinaryFileStream* stream) override;
     void Save(VX3D_BinaryFileStream* stream) override;
 
@@ -70,11 +70,11 @@ public:
     static void SetTargetWorkspace(VX3D_Workspace* workspace) { s_target_workspace = workspace; }
 
 protected:
-    Matrix34 m_frame;       // the light in the lit object's space: T position, Z direction
-    int m_kind;             // VX3D_LIGHT_*
-    VX3D_Colour m_colour;   // white after construction
-    float m_range;          // distance of full intensity (point light)
-    float m_falloff;        // band beyond the range over which a point light fades to 0
+    Matrix34 m_frame;     // the light in the lit object's space: T position, Z direction
+    int m_kind;           // VX3D_LIGHT_*
+    VX3D_Colour m_colour; // white after construction
+    float m_range;        // distance of full intensity (point light)
+    float m_falloff;      // band beyond the range over which a point light fades to 0
 
     static VX3D_Workspace* s_target_workspace;
 };
@@ -85,7 +85,8 @@ public:
     VX3D_Point_Light(VX3D_Database* database, VX3D_Node* parent, const char* name);
 
     bool IsVisible(const Matrix34& lightToWorld) override;
-    void LightVertices(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags) override;
+    void LightVertices(const Vector3* positions, const Vector3* normals, int count,
+                       const uint8_t* useFlags) override;
     void LightVerticesSpecular(const Vector3* positions, const Vector3* normals, int count,
                                const uint8_t* useFlags) override;
     void LightVerticesTwoSided(const Vector3* positions, const Vector3* normals, int count,
@@ -96,8 +97,14 @@ public:
     bool AffectsSphere(const float sphere[4]) override;
 
 private:
-    enum class Form { Attenuated, Plain, TwoSided };
-    void LightPoint(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags, Form form);
+    enum class Form
+    {
+        Attenuated,
+        Plain,
+        TwoSided
+    };
+    void LightPoint(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
+                    Form form);
 };
 
 class VX3D_Directional_Light : public VX3D_Light
@@ -106,7 +113,8 @@ public:
     VX3D_Directional_Light(VX3D_Database* database, VX3D_Node* parent, const char* name);
 
     bool IsVisible(const Matrix34& lightToWorld) override;
-    void LightVertices(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags) override;
+    void LightVertices(const Vector3* positions, const Vector3* normals, int count,
+                       const uint8_t* useFlags) override;
     void LightVerticesSpecular(const Vector3* positions, const Vector3* normals, int count,
                                const uint8_t* useFlags) override;
     void LightVerticesTwoSided(const Vector3* positions, const Vector3* normals, int count,
@@ -128,7 +136,8 @@ public:
     VX3D_Spot_Light(VX3D_Database* database, VX3D_Node* parent, const char* name);
 
     bool IsVisible(const Matrix34& lightToWorld) override;
-    void LightVertices(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags) override;
+    void LightVertices(const Vector3* positions, const Vector3* normals, int count,
+                       const uint8_t* useFlags) override;
     void LightVerticesSpecular(const Vector3* positions, const Vector3* normals, int count,
                                const uint8_t* useFlags) override;
     void LightVerticesTwoSided(const Vector3* positions, const Vector3* normals, int count,

@@ -60,7 +60,7 @@ public:
     ~VX3D_Mesh() override;
 
     VX3D_ElementType GetType() const override { return VX3D_TYPE_MESH; }
-    int Prepare(int flags) override;            // 0 success, 1 a group rejected a face
+    int Prepare(int flags) override; // 0 success, 1 a group rejected a face
     void Scale(float x, float y, float z) override;
     void GetBoundingPoints(DynArray<Vector3>& points, const Matrix34& toRoot) override;
     int Load(VX3D_BinaryFileStream* stream) override;
@@ -144,29 +144,29 @@ private:
     void ChooseVertexBuffer();
     void LightAndDrawGroups(int clip, VX3D_TextureMaterial* material);
 
-    Vector3* m_positions;        // owned
-    Vector3* m_normals;          // owned; unit length after Prepare (zero for unused vertices)
+    Vector3* m_positions; // owned
+    Vector3* m_normals;   // owned; unit length after Prepare (zero for unused vertices)
     uint32_t m_vertex_count;
     uint32_t m_uv_count;
-    uint32_t m_face_count;       // sum of the groups' face counts
-    Vector3 m_sphere_centre;     // object space
-    float m_sphere_radius;       // follows the centre: GetSphere reads both
+    uint32_t m_face_count;   // sum of the groups' face counts
+    Vector3 m_sphere_centre; // object space
+    float m_sphere_radius;   // follows the centre: GetSphere reads both
     Vector3 m_box_min;
     Vector3 m_box_max;
-    Vector3* m_saved_positions;  // unscaled positions from the first Scale; owned
+    Vector3* m_saved_positions; // unscaled positions from the first Scale; owned
     int m_group_count;
-    VX3D_VertexLighting_Group* m_groups;  // one array; owned
-    int m_cull_mode;             // 1 front faces, 2 back faces, else all
+    VX3D_VertexLighting_Group* m_groups; // one array; owned
+    int m_cull_mode;                     // 1 front faces, 2 back faces, else all
     uint16_t m_index_count;
-    uint16_t* m_indices;         // owned; stored, written, welded, never drawn
-    DynArray<VX3D_Texture*> m_textures;  // entries may be null; not owned
-    VX3D_TextureMaterial* m_pMaterial;   // null = the engine's "default" when drawing
-    Vector2* m_uvs;              // owned
-    VX3D_MeshVB* m_pVertexBuffer;  // owned
+    uint16_t* m_indices;                // owned; stored, written, welded, never drawn
+    DynArray<VX3D_Texture*> m_textures; // entries may be null; not owned
+    VX3D_TextureMaterial* m_pMaterial;  // null = the engine's "default" when drawing
+    Vector2* m_uvs;                     // owned
+    VX3D_MeshVB* m_pVertexBuffer;       // owned
     uint32_t m_render_flags;
-    Vector2 m_uv_offset;         // in 0..1 on each axis; animation target
+    Vector2 m_uv_offset; // in 0..1 on each axis; animation target
     uint32_t m_wrap_flags;
-    VX3D_Texture* m_pBumpTexture;  // not owned
+    VX3D_Texture* m_pBumpTexture; // not owned
 
     static Matrix44 s_object_to_clip;
 };

@@ -22,10 +22,10 @@ class VX3D_Workspace;
 // One triangle of a group.
 struct GroupFace
 {
-    uint16_t vertex[3];  // into the mesh's positions and normals
-    uint16_t uv[3];      // into the mesh's uvs
-    Vector3 centre;      // object space
-    Plane plane;         // unit normal and d, n.p + d = 0 on the face
+    uint16_t vertex[3]; // into the mesh's positions and normals
+    uint16_t uv[3];     // into the mesh's uvs
+    Vector3 centre;     // object space
+    Plane plane;        // unit normal and d, n.p + d = 0 on the face
 };
 
 class VX3D_VertexLighting_Group
@@ -90,12 +90,12 @@ private:
     VX3D_VertexLighting_Group(const VX3D_VertexLighting_Group&) = delete;
     VX3D_VertexLighting_Group& operator=(const VX3D_VertexLighting_Group&) = delete;
 
-    uint8_t* m_vertex_use;               // one byte per mesh vertex; owned
-    uint32_t m_vertex_use_count;         // bytes in m_vertex_use
-    GroupFace* m_faces;                  // owned
+    uint8_t* m_vertex_use;       // one byte per mesh vertex; owned
+    uint32_t m_vertex_use_count; // bytes in m_vertex_use
+    GroupFace* m_faces;          // owned
     uint32_t m_face_count;
-    uint32_t m_first_face;               // first slot in the workspace's per-face arrays
-    VX3D_LightingMaterial* m_pMaterial;  // not owned
+    uint32_t m_first_face;              // first slot in the workspace's per-face arrays
+    VX3D_LightingMaterial* m_pMaterial; // not owned
 
     static int s_clipped_face_counter;
     static int s_face_counter;

@@ -48,7 +48,8 @@ public:
     bool RestartBatch();
 
     // One face through the clipper into the batch or the sorter.
-    void AddClippedTriangle(const GroupFace* face, uint32_t clipUnion, const Vector2* uvOffset, const Vector2* uvs);
+    void AddClippedTriangle(const GroupFace* face, uint32_t clipUnion, const Vector2* uvOffset,
+                            const Vector2* uvs);
     void AddClippedTriangleSpecular(const GroupFace* face, uint32_t clipUnion, const Vector2* uvOffset,
                                     const Vector2* uvs);
 
@@ -58,7 +59,8 @@ public:
     bool HasRoom(uint32_t vertices, uint32_t indices) const
     {
         return m_vertex_base != nullptr && m_index_base != nullptr &&
-               m_batch_vertex_counter + vertices <= m_batch_size && m_batch_vertex_counter + vertices < 0xFFFFu &&
+               m_batch_vertex_counter + vertices <= m_batch_size &&
+               m_batch_vertex_counter + vertices < 0xFFFFu &&
                uint32_t(m_index_write - m_index_base) + indices <= m_batch_size;
     }
     uint32_t GetBatchIndexCount() const { return m_index_base ? uint32_t(m_index_write - m_index_base) : 0; }
@@ -83,43 +85,43 @@ public:
 public:
     // The per-vertex and per-face arrays are open to the mesh, group and
     // lighting code that fills them on the hot path.
-    uint8_t* m_vertex_base;            // start of the locked vertex range; null when no lock
-    float* m_vertex_factors;           // per vertex, filled by the engine's mesh hook
-    float m_sort_depth;                // depth of the next polygon sent to the sorter
-    uint32_t m_face_capacity;          // multiple of 1500
-    uint32_t m_index_capacity;         // 3 x face capacity; also vertices per dynamic buffer
-    uint32_t m_vertex_capacity;        // multiple of 3000
-    Vector4* m_clip_positions;         // per vertex: clip-space x, y, z, w
-    Vector4* m_screen_positions;       // per vertex: x, y, z, rhw
-    uint32_t* m_clip_codes;            // per vertex: 6-bit outcodes
-    uint32_t* m_reference_counts;      // per vertex: marked faces using it this frame
-    uint16_t* m_index_write;           // next free entry of the locked index range
-    uint8_t* m_vertex_write;           // next free vertex of the locked vertex range
-    Vector3* m_face_centres;           // per face of the current group: view-space centre
-    uint32_t m_batch_vertex_counter;   // vertices in the batch; index of the next one
-    uint16_t* m_batch_indices;         // per vertex: index in the batch, 0xFFFF = not written
-    uint16_t* m_index_base;            // start of the locked index range; null when no lock
-    VX3D_Colour* m_diffuse_sums;       // per vertex diffuse light
-    VX3D_Colour* m_specular_sums;      // per vertex specular light
-    Vector2* m_uvs;                    // per vertex generated texture coordinates
-    uint32_t* m_packed_diffuse;        // per vertex 0xAARRGGBB
-    uint32_t* m_packed_specular;       // per vertex 0x00RRGGBB
-    VX3D_Colour m_ambient;             // lighting colours of the current group
+    uint8_t* m_vertex_base;          // start of the locked vertex range; null when no lock
+    float* m_vertex_factors;         // per vertex, filled by the engine's mesh hook
+    float m_sort_depth;              // depth of the next polygon sent to the sorter
+    uint32_t m_face_capacity;        // multiple of 1500
+    uint32_t m_index_capacity;       // 3 x face capacity; also vertices per dynamic buffer
+    uint32_t m_vertex_capacity;      // multiple of 3000
+    Vector4* m_clip_positions;       // per vertex: clip-space x, y, z, w
+    Vector4* m_screen_positions;     // per vertex: x, y, z, rhw
+    uint32_t* m_clip_codes;          // per vertex: 6-bit outcodes
+    uint32_t* m_reference_counts;    // per vertex: marked faces using it this frame
+    uint16_t* m_index_write;         // next free entry of the locked index range
+    uint8_t* m_vertex_write;         // next free vertex of the locked vertex range
+    Vector3* m_face_centres;         // per face of the current group: view-space centre
+    uint32_t m_batch_vertex_counter; // vertices in the batch; index of the next one
+    uint16_t* m_batch_indices;       // per vertex: index in the batch, 0xFFFF = not written
+    uint16_t* m_index_base;          // start of the locked index range; null when no lock
+    VX3D_Colour* m_diffuse_sums;     // per vertex diffuse light
+    VX3D_Colour* m_specular_sums;    // per vertex specular light
+    Vector2* m_uvs;                  // per vertex generated texture coordinates
+    uint32_t* m_packed_diffuse;      // per vertex 0xAARRGGBB
+    uint32_t* m_packed_specular;     // per vertex 0x00RRGGBB
+    VX3D_Colour m_ambient;           // lighting colours of the current group
     VX3D_Colour m_diffuse;
     VX3D_Colour m_specular;
     float m_specular_power;
-    uint32_t* m_visibility;            // per face slot: nonzero when drawn this frame
-    uint32_t* m_clip_unions;           // per face slot: union of the vertex clip codes
-    uint32_t* m_inside_masks;          // per face slot: 63 when it may be drawn clipped
-    uint32_t m_reserved_vertices;      // vertex count of the last Reserve
-    uint32_t m_batch_size;             // vertices and indices a batch locks
-    uint32_t m_always_flush;           // bit 0: every batch locks the whole capacity
+    uint32_t* m_visibility;       // per face slot: nonzero when drawn this frame
+    uint32_t* m_clip_unions;      // per face slot: union of the vertex clip codes
+    uint32_t* m_inside_masks;     // per face slot: 63 when it may be drawn clipped
+    uint32_t m_reserved_vertices; // vertex count of the last Reserve
+    uint32_t m_batch_size;        // vertices and indices a batch locks
+    uint32_t m_always_flush;      // bit 0: every batch locks the whole capacity
 
 protected:
     void FreeFaceArrays();
     void FreeVertexArrays();
 
-    bool m_batch_specular;             // the open batch holds 32-byte vertices
+    bool m_batch_specular; // the open batch holds 32-byte vertices
     PassFlushFunction m_pass_flush;
     void* m_pass_flush_context;
 

@@ -46,17 +46,17 @@ public:
 private:
     IDirect3DDevice8* GetNativeDevice() const;
 
-    uint32_t m_vertex_format;                    // 0x1C4 specular or 0x144 plain
-    uint32_t m_vertex_stride;                    // 32 or 28
-    IDirect3DVertexBuffer8* m_pSpecularBuffer;   // index capacity x 32 bytes
-    uint32_t m_specular_ring;                    // next free vertex
-    IDirect3DVertexBuffer8* m_pPlainBuffer;      // index capacity x 28 bytes
+    uint32_t m_vertex_format;                  // 0x1C4 specular or 0x144 plain
+    uint32_t m_vertex_stride;                  // 32 or 28
+    IDirect3DVertexBuffer8* m_pSpecularBuffer; // index capacity x 32 bytes
+    uint32_t m_specular_ring;                  // next free vertex
+    IDirect3DVertexBuffer8* m_pPlainBuffer;    // index capacity x 28 bytes
     uint32_t m_plain_ring;
-    IDirect3DIndexBuffer8* m_index_buffer_d3d;   // index capacity x 2 bytes
-    uint32_t m_index_ring;                       // next free index
-    uint32_t m_batch_base_vertex;                // ring offset of the batch's first vertex
-    uint32_t m_batch_start_index;                // ring offset of the batch's first index
-    uint32_t m_batch_written;                    // vertices written into the last batch
+    IDirect3DIndexBuffer8* m_index_buffer_d3d; // index capacity x 2 bytes
+    uint32_t m_index_ring;                     // next free index
+    uint32_t m_batch_base_vertex;              // ring offset of the batch's first vertex
+    uint32_t m_batch_start_index;              // ring offset of the batch's first index
+    uint32_t m_batch_written;                  // vertices written into the last batch
     IDirect3DVertexBuffer8* m_current_vertex_buffer;
-    IDirect3DDevice8* m_pCreatedOn;              // native device of the buffers; not owned, only compared
+    IDirect3DDevice8* m_pCreatedOn; // native device of the buffers; not owned, only compared
 };

@@ -39,12 +39,12 @@ VX3D_TextureMaterial* DefaultMaterial()
     return engine ? engine->GetDefaultTextureMaterial() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 VX3D_Camera::VX3D_Camera(VX3D_Database* database, VX3D_Node* parent, const char* name)
-    : VX3D_Node(database, parent, name, true), m_camera_matrix(IDENTITY_MATRIX), m_view_matrix(IDENTITY_MATRIX),
-      m_near(1.0f), m_far(600.0f), m_fov(kPi / 4.0f), m_aspect(1.0f), m_viewport{0.0f, 0.0f, 50.0f, 50.0f},
-      m_id(s_camera_counter++)
+    : VX3D_Node(database, parent, name, true), m_camera_matrix(IDENTITY_MATRIX),
+      m_view_matrix(IDENTITY_MATRIX), m_near(1.0f), m_far(600.0f), m_fov(kPi / 4.0f),
+      m_aspect(1.0f), m_viewport{0.0f, 0.0f, 50.0f, 50.0f}, m_id(s_camera_counter++)
 {
     VX3D_ASSERT_AT(parent == nullptr, kSource, 48);
     m_projection.SetIdentity();
@@ -56,9 +56,9 @@ VX3D_Camera::VX3D_Camera(VX3D_Database* database, VX3D_Node* parent, const char*
 
 VX3D_Camera::VX3D_Camera(VX3D_Database* database, VX3D_Node* parent, const char* name, float nearDistance,
                          float farDistance, float fov, float x0, float y0, float x1, float y1)
-    : VX3D_Node(database, parent, name, true), m_camera_matrix(IDENTITY_MATRIX), m_view_matrix(IDENTITY_MATRIX),
-      m_near(nearDistance), m_far(farDistance), m_fov(fov), m_aspect((y1 - y0) / (x1 - x0)),
-      m_viewport{x0, y0, x1 - x0, y1 - y0}, m_id(s_camera_counter++)
+    : VX3D_Node(database, parent, name, true), m_camera_matrix(IDENTITY_MATRIX),
+      m_view_matrix(IDENTITY_MATRIX), m_near(nearDistance), m_far(farDistance), m_fov(fov),
+      m_aspect((y1 - y0) / (x1 - x0)), m_viewport{x0, y0, x1 - x0, y1 - y0}, m_id(s_camera_counter++)
 {
     VX3D_ASSERT_AT(parent == nullptr, kSource, 79);
     m_projection.SetIdentity();
@@ -70,15 +70,18 @@ VX3D_Camera::VX3D_Camera(VX3D_Database* database, VX3D_Node* parent, const char*
 
 void VX3D_Camera::InitialiseCommon()
 {
-    for (int i = 0; i < 6; ++i) m_view_planes[i] = m_world_planes[i] = Plane(Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+    for (int i = 0; i < 6; ++i)
+        m_view_planes[i] = m_world_planes[i] = Plane(Vector3(0.0f, 0.0f, 0.0f), 0.0f);
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine && !engine->GetCamera()) engine->SetCamera(this);
+    if (engine && !engine->GetCamera())
+        engine->SetCamera(this);
 }
 
 VX3D_Camera::~VX3D_Camera()
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine && engine->GetCamera() == this) engine->SetCamera(nullptr);
+    if (engine && engine->GetCamera() == this)
+        engine->SetCamera(nullptr);
 }
 
 void VX3D_Camera::SetMatrix(const Matrix34& m)
@@ -88,7 +91,8 @@ void VX3D_Camera::SetMatrix(const Matrix34& m)
     m_camera_matrix = *GetLocalMatrix();
     Matrix34::InverseRigid(&m_view_matrix, m_camera_matrix);
     Matrix44::Multiply(&m_view_projection, m_projection, m_view_matrix);
-    for (int i = 0; i < 6; ++i) m_world_planes[i] = TransformPlane(m_camera_matrix, m_view_planes[i]);
+    for (int i = 0; i < 6; ++i)
+        m_world_planes[i] = TransformPlane(m_camera_matrix, m_view_planes[i]);
 }
 
 void VX3D_Camera::SetNearPlane(float distance)
@@ -122,7 +126,8 @@ void VX3D_Camera::UpdateProjection()
     m_view_planes[VX3D_PLANE_NEAR] = Plane(Vector3(0.0f, 0.0f, 1.0f), m_near);
     m_view_planes[VX3D_PLANE_FAR] = Plane(Vector3(0.0f, 0.0f, -1.0f), m_far);
     // The world planes follow, so that they never lag behind a new projection.
-    for (int i = 0; i < 6; ++i) m_world_planes[i] = TransformPlane(m_camera_matrix, m_view_planes[i]);
+    for (int i = 0; i < 6; ++i)
+        m_world_planes[i] = TransformPlane(m_camera_matrix, m_view_planes[i]);
 }
 
 void VX3D_Camera::SetViewport(const float rect[4])
@@ -141,29 +146,38 @@ void VX3D_Camera::SetViewport(const float rect[4])
     VX3D_Sprite::SetScreenOffset(Vector2(rect[0], rect[1]));
 #endif
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine && engine->GetCamera() == this) {
+    if (engine && engine->GetCamera() == this)
+    {
         VX3D_Device* device = engine->GetCurrentDevice();
-        if (device) device->SetCamera(this);
+        if (device)
+            device->SetCamera(this);
     }
 }
 
 void VX3D_Camera::SetViewportToDevice()
 {
     VX3D_Device* device = DrawingDevice();
-    if (!device) return;
+    if (!device)
+        return;
     const float rect[4] = {0.0f, 0.0f, device->GetRenderWidth(), device->GetRenderHeight()};
     SetViewport(rect);
 }
 
 int VX3D_Camera::ClassifySphere(const Vector3& c, float r) const
 {
-    if (c.z + r < m_near || c.z - r > m_far) return VX3D_SPHERE_OUTSIDE;
-    for (int i = 0; i < 4; ++i) {
-        if (Dot(m_view_planes[i].normal, c) > r) return VX3D_SPHERE_OUTSIDE;
+    if (c.z + r < m_near || c.z - r > m_far)
+        return VX3D_SPHERE_OUTSIDE;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (Dot(m_view_planes[i].normal, c) > r)
+            return VX3D_SPHERE_OUTSIDE;
     }
-    if (c.z - r < m_near || c.z + r > m_far) return VX3D_SPHERE_CROSSING;
-    for (int i = 0; i < 4; ++i) {
-        if (Dot(m_view_planes[i].normal, c) > -r) return VX3D_SPHERE_CROSSING;
+    if (c.z - r < m_near || c.z + r > m_far)
+        return VX3D_SPHERE_CROSSING;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (Dot(m_view_planes[i].normal, c) > -r)
+            return VX3D_SPHERE_CROSSING;
     }
     return VX3D_SPHERE_INSIDE;
 }
@@ -218,10 +232,14 @@ float VX3D_Camera::ProjectedRadius(const Vector3& centre, float radius) const
 int VX3D_Camera::GetLODLevel(const Vector3& centre, float radius) const
 {
     const float size = ProjectedRadius(centre, radius) * 30.0f / radius;
-    if (size <= 20.0f) return 0;
-    if (size <= 60.0f) return 1;
-    if (size <= 100.0f) return 2;
-    if (size <= 200.0f) return 3;
+    if (size <= 20.0f)
+        return 0;
+    if (size <= 60.0f)
+        return 1;
+    if (size <= 100.0f)
+        return 2;
+    if (size <= 200.0f)
+        return 3;
     return 4;
 }
 
@@ -232,18 +250,22 @@ void VX3D_Camera::DrawLine3D(const Vector3& p0, const Vector3& p1, const VX3D_Co
 {
     VX3D_ASSERT_AT(material != nullptr, kSource, 118);
     VX3D_Device* device = DrawingDevice();
-    if (!material || !device) return;
+    if (!material || !device)
+        return;
     Vector4 one[2], two[2];
     TransformPointHomogeneous(&one[0], p0, m_view_projection);
     TransformPointHomogeneous(&one[1], p1, m_view_projection);
     const uint32_t c0 = VX3D_ClipCode(one[0]);
     const uint32_t c1 = VX3D_ClipCode(one[1]);
-    if (c0 & c1) return;
+    if (c0 & c1)
+        return;
     Vector4* a = one;
     Vector4* b = two;
-    if ((c0 | c1) && ClipSegment(a, b, c0 | c1) == 0) return;
+    if ((c0 | c1) && ClipSegment(a, b, c0 | c1) == 0)
+        return;
     Vector4 points[2];
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
+    {
         float s[4];
         ComputeScreenPoint(s, a[i]);
         points[i] = Vector4(s[0], s[1], s[2], s[3]);
@@ -257,32 +279,46 @@ bool VX3D_Camera::ClipLineToViewport(Vector2* p0, Vector2* p1) const
 {
     const float xmin = m_viewport[0], ymin = m_viewport[1];
     const float xmax = m_viewport[0] + m_viewport[2] - 1.0f, ymax = m_viewport[1] + m_viewport[3] - 1.0f;
-    auto outcode = [&](const Vector2& p) {
+    auto outcode = [&](const Vector2& p)
+    {
         int code = 0;
-        if (p.x < xmin) code |= 1;
-        else if (p.x > xmax) code |= 2;
-        if (p.y < ymin) code |= 4;
-        else if (p.y > ymax) code |= 8;
+        if (p.x < xmin)
+            code |= 1;
+        else if (p.x > xmax)
+            code |= 2;
+        if (p.y < ymin)
+            code |= 4;
+        else if (p.y > ymax)
+            code |= 8;
         return code;
     };
     int c0 = outcode(*p0), c1 = outcode(*p1);
     // Cohen-Sutherland: move an outside end onto the edge it crosses until
     // both are inside or both share an outside bit. Each step settles an edge,
     // so four rounds per end are enough.
-    for (int step = 0; step < 8; ++step) {
-        if (!(c0 | c1)) return true;
-        if (c0 & c1) return false;
+    for (int step = 0; step < 8; ++step)
+    {
+        if (!(c0 | c1))
+            return true;
+        if (c0 & c1)
+            return false;
         const int code = c0 ? c0 : c1;
         Vector2* p = c0 ? p0 : p1;
         const Vector2 a = *p0, b = *p1;
         Vector2 q = *p;
-        if (code & 1) q = Vector2(xmin, a.y + (b.y - a.y) * (xmin - a.x) / (b.x - a.x));
-        else if (code & 2) q = Vector2(xmax, a.y + (b.y - a.y) * (xmax - a.x) / (b.x - a.x));
-        else if (code & 4) q = Vector2(a.x + (b.x - a.x) * (ymin - a.y) / (b.y - a.y), ymin);
-        else if (code & 8) q = Vector2(a.x + (b.x - a.x) * (ymax - a.y) / (b.y - a.y), ymax);
+        if (code & 1)
+            q = Vector2(xmin, a.y + (b.y - a.y) * (xmin - a.x) / (b.x - a.x));
+        else if (code & 2)
+            q = Vector2(xmax, a.y + (b.y - a.y) * (xmax - a.x) / (b.x - a.x));
+        else if (code & 4)
+            q = Vector2(a.x + (b.x - a.x) * (ymin - a.y) / (b.y - a.y), ymin);
+        else if (code & 8)
+            q = Vector2(a.x + (b.x - a.x) * (ymax - a.y) / (b.y - a.y), ymax);
         *p = q;
-        if (p == p0) c0 = outcode(*p0);
-        else c1 = outcode(*p1);
+        if (p == p0)
+            c0 = outcode(*p0);
+        else
+            c1 = outcode(*p1);
     }
     return !(c0 | c1);
 }
@@ -291,11 +327,14 @@ void VX3D_Camera::DrawLine2D(const Vector2& p0, const Vector2& p1, const VX3D_Co
                              VX3D_TextureMaterial* material)
 {
     VX3D_Device* device = DrawingDevice();
-    if (!device) return;
+    if (!device)
+        return;
     Vector2 a = p0, b = p1;
-    if (!ClipLineToViewport(&a, &b)) return;
+    if (!ClipLineToViewport(&a, &b))
+        return;
     device->SetTexture(nullptr, 0);
-    if (material) material->ActivateWithBlend();
+    if (material)
+        material->ActivateWithBlend();
     const Vector4 points[2] = {Vector4(a.x, a.y, 0.0f, 1.0f), Vector4(b.x, b.y, 0.0f, 1.0f)};
     device->DrawLineStrip(points, &colour, 2);
 }
@@ -303,13 +342,15 @@ void VX3D_Camera::DrawLine2D(const Vector2& p0, const Vector2& p1, const VX3D_Co
 void VX3D_Camera::DrawCircle2D(const Vector2& centre, float radius, int segments, const VX3D_Colour& colour,
                                VX3D_TextureMaterial* material)
 {
-    if (segments < 4) segments = 4;
+    if (segments < 4)
+        segments = 4;
     const int previous = SetFPURoundingMode(VX3D_ROUND_UP);
     const float step = 2.0f * kPi / float(segments);
     const float c = std::cos(step), s = std::sin(step);
     Vector2 offset(radius, 0.0f);
     Vector2 last(centre.x + radius, centre.y);
-    for (int i = 0; i < segments; ++i) {
+    for (int i = 0; i < segments; ++i)
+    {
         offset = Vector2(offset.x * c - offset.y * s, offset.x * s + offset.y * c);
         const Vector2 next(centre.x + offset.x, centre.y + offset.y);
         DrawLine2D(last, next, colour, material);
@@ -321,12 +362,14 @@ void VX3D_Camera::DrawCircle2D(const Vector2& centre, float radius, int segments
 void VX3D_Camera::DrawCircle3D(const Vector3& centre, float radius, int segments, const VX3D_Colour& colour,
                                VX3D_TextureMaterial* material)
 {
-    if (segments < 4) segments = 4;
+    if (segments < 4)
+        segments = 4;
     const float step = 2.0f * kPi / float(segments);
     const float c = std::cos(step), s = std::sin(step);
     float ox = radius, oz = 0.0f;
     Vector3 last(centre.x + radius, centre.y, centre.z);
-    for (int i = 0; i < segments; ++i) {
+    for (int i = 0; i < segments; ++i)
+    {
         const float nx = ox * c - oz * s;
         oz = ox * s + oz * c;
         ox = nx;
@@ -340,10 +383,12 @@ void VX3D_Camera::DrawProjectedCircle(const float viewSphere[4], int segments, c
 {
     const Vector3 centre(viewSphere[0], viewSphere[1], viewSphere[2]);
     // Nothing to draw for a centre at or behind the eye.
-    if (!(centre.z > 0.0f)) return;
+    if (!(centre.z > 0.0f))
+        return;
     float p[4];
     ProjectViewPoint(p, centre);
-    DrawCircle2D(Vector2(p[0], p[1]), ProjectedRadius(centre, viewSphere[3]), segments, colour, DefaultMaterial());
+    DrawCircle2D(Vector2(p[0], p[1]), ProjectedRadius(centre, viewSphere[3]), segments, colour,
+                 DefaultMaterial());
 }
 
 void VX3D_Camera::DrawSphere(const float sphere[4], int segments, const VX3D_Colour& colour)
@@ -353,19 +398,22 @@ void VX3D_Camera::DrawSphere(const float sphere[4], int segments, const VX3D_Col
     DrawProjectedCircle(view, segments, colour);
 }
 
-void VX3D_Camera::DrawBox3D(float minX, float minY, float minZ, float maxX, float maxY, float maxZ, const Matrix34& m,
-                            const VX3D_Colour& colour)
+void VX3D_Camera::DrawBox3D(float minX, float minY, float minZ, float maxX, float maxY, float maxZ,
+                            const Matrix34& m, const VX3D_Colour& colour)
 {
     Vector3 corner[8];
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         const Vector3 p((i & 4) ? maxX : minX, (i & 2) ? maxY : minY, (i & 1) ? maxZ : minZ);
         corner[i] = TransformPoint(p, m);
     }
     static const int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                       {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     VX3D_TextureMaterial* material = DefaultMaterial();
-    if (!material) return;
-    for (const auto& e : kEdges) DrawLine3D(corner[e[0]], corner[e[1]], colour, material);
+    if (!material)
+        return;
+    for (const auto& e : kEdges)
+        DrawLine3D(corner[e[0]], corner[e[1]], colour, material);
 }
 
 // --- picking
@@ -385,13 +433,16 @@ void VX3D_Camera::PickPlane(Vector3* out, const Vector2& screen, const Plane& pl
     Vector3 E, P;
     PickPoint(&E, &P, screen);
     const float denom = Dot(plane.normal, E - P);
-    if (std::fabs(denom) < 1e-5f) {
+    if (std::fabs(denom) < 1e-5f)
+    {
         *out = Vector3(0.0f, 0.0f, 0.0f);
-        if (hit) *hit = false;
+        if (hit)
+            *hit = false;
         return;
     }
     *out = E + (P - E) * ((Dot(plane.normal, E) + plane.d) / denom);
-    if (hit) *hit = true;
+    if (hit)
+        *hit = true;
 }
 
 void VX3D_Camera::PickHeight(float out[4], const Vector2& screen, float y) const
@@ -401,9 +452,11 @@ void VX3D_Camera::PickHeight(float out[4], const Vector2& screen, float y) const
     uint32_t hit = 0;
     Vector3 point(0.0f, y, 0.0f);
     const float dy = E.y - P.y;
-    if (std::fabs(dy) >= 1e-5f) {
+    if (std::fabs(dy) >= 1e-5f)
+    {
         const float t = (E.y - y) / dy;
-        if (t > 0.0f) {
+        if (t > 0.0f)
+        {
             hit = 1;
             point = E + (P - E) * t;
         }
@@ -424,7 +477,8 @@ void VX3D_Camera::PickRay(float out[4], const Vector2& screen, float y) const
     out[2] = dir.y;
     out[3] = dir.z;
     const float dy = E.y - P.y;
-    if (std::fabs(dy) < 1e-5f) {
+    if (std::fabs(dy) < 1e-5f)
+    {
         out[0] = 0.0f;
         return;
     }

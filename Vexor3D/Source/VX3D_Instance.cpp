@@ -31,33 +31,38 @@ inline float RowLength(const Vector3& r)
     return std::sqrt(Dot(r, r));
 }
 
-}  // namespace
+} // namespace
 
 VX3D_Instance::VX3D_Instance(float startTime)
     : m_play_mode(3), m_frame(-1), m_detail_level(-1), m_start_time(startTime), m_animation_time(startTime),
-      m_pMaterialOverride(nullptr), m_render_mode(3), m_scale(1.0f, 1.0f, 1.0f), m_scaling(false),
-      m_sphere{0.0f, 0.0f, 0.0f, 0.0f}, m_sprite_time_offset(0.0f), m_transform(IDENTITY_MATRIX), m_reserved(false),
-      m_visible(true), m_animating(true), m_faded(false), m_fade(1.0f), m_pDatabase(nullptr),
-      m_pRenderDatabase(nullptr), m_pTextSequence(nullptr), m_pEnginePosition(nullptr)
+      m_pMaterialOverride(nullptr), m_render_mode(3), m_scale(1.0f, 1.0f, 1.0f),
+      m_scaling(false), m_sphere{0.0f, 0.0f, 0.0f, 0.0f}, m_sprite_time_offset(0.0f),
+      m_transform(IDENTITY_MATRIX), m_reserved(false), m_visible(true), m_animating(true), m_faded(false),
+      m_fade(1.0f), m_pDatabase(nullptr), m_pRenderDatabase(nullptr), m_pTextSequence(nullptr),
+      m_pEnginePosition(nullptr)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine) m_pEnginePosition = engine->GetInstanceList().AddHead(this);
+    if (engine)
+        m_pEnginePosition = engine->GetInstanceList().AddHead(this);
 }
 
 VX3D_Instance::~VX3D_Instance()
 {
     // Particles are plain records without a destructor of their own.
-    while (!m_particles.IsEmpty()) {
+    while (!m_particles.IsEmpty())
+    {
         VX3D_ListEntry* entry = m_particles.GetHeadEntry();
         VX3D_Particle* particle = VX3D_List<VX3D_Particle>::GetItem(entry);
         m_particles.Remove(entry);
         ::operator delete(static_cast<void*>(particle));
     }
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine && m_pEnginePosition) engine->GetInstanceList().Remove(m_pEnginePosition);
+    if (engine && m_pEnginePosition)
+        engine->GetInstanceList().Remove(m_pEnginePosition);
     m_pEnginePosition = nullptr;
     VX3D_GraphicsEngine* current = GetGraphicsEngine();
-    if (current && current->GetCurrentInstance() == this) current->SetCurrentInstance(nullptr);
+    if (current && current->GetCurrentInstance() == this)
+        current->SetCurrentInstance(nullptr);
 }
 
 void VX3D_Instance::SetPosition(const Vector3& position)
@@ -101,12 +106,14 @@ void VX3D_Instance::SetModel(const char* name)
 {
     m_pRenderDatabase = VX3D_GraphicsEngine::LoadAddonDatabase(name, 1.0f);
     SetDatabase(VX3D_GraphicsEngine::LoadDatabase(name, 1.0f));
-    if (!m_pRenderDatabase) m_pRenderDatabase = m_pDatabase;
+    if (!m_pRenderDatabase)
+        m_pRenderDatabase = m_pDatabase;
 }
 
 void VX3D_Instance::UpdateBoundingSphere()
 {
-    if (!m_pDatabase) {
+    if (!m_pDatabase)
+    {
         m_sphere[0] = m_sphere[1] = m_sphere[2] = m_sphere[3] = 0.0f;
         return;
     }
@@ -118,8 +125,10 @@ void VX3D_Instance::UpdateBoundingSphere()
 
 void VX3D_Instance::GetDatabaseBox(float box[6]) const
 {
-    if (!m_pDatabase) {
-        for (int i = 0; i < 6; ++i) box[i] = 0.0f;
+    if (!m_pDatabase)
+    {
+        for (int i = 0; i < 6; ++i)
+            box[i] = 0.0f;
         return;
     }
     const VX3D_BoundingBox& b = m_pDatabase->m_bounding_box;
@@ -134,7 +143,8 @@ void VX3D_Instance::GetDatabaseBox(float box[6]) const
 float* VX3D_Instance::GetBoundingBox(float box[6])
 {
     GetDatabaseBox(box);
-    if (m_scaling) {
+    if (m_scaling)
+    {
         box[0] *= m_scale.x;
         box[3] *= m_scale.x;
         box[1] *= m_scale.y;
@@ -152,33 +162,43 @@ bool VX3D_Instance::GetFade(float*)
 
 bool VX3D_Instance::IsVisible(VX3D_Camera* camera)
 {
-    if (!m_visible || !camera) return false;
+    if (!m_visible || !camera)
+        return false;
     Vector3 centre;
     float radius;
-    if (m_pRenderDatabase) {
+    if (m_pRenderDatabase)
+    {
         centre = m_pRenderDatabase->m_bounding_centre;
         radius = m_pRenderDatabase->m_bounding_radius;
-    } else {
+    }
+    else
+    {
         centre = Vector3(m_sphere[0], m_sphere[1], m_sphere[2]);
         radius = m_sphere[3];
     }
     // The bounds are in the root's own frame: the instance's scale, then the
     // root's matrix and the instance transform place them in the world.
-    if (m_scaling) {
+    if (m_scaling)
+    {
         centre = Vector3(centre.x * m_scale.x, centre.y * m_scale.y, centre.z * m_scale.z);
         float s = std::fabs(m_scale.x);
-        if (std::fabs(m_scale.y) > s) s = std::fabs(m_scale.y);
-        if (std::fabs(m_scale.z) > s) s = std::fabs(m_scale.z);
+        if (std::fabs(m_scale.y) > s)
+            s = std::fabs(m_scale.y);
+        if (std::fabs(m_scale.z) > s)
+            s = std::fabs(m_scale.z);
         radius *= s;
     }
     Matrix34 toWorld = m_transform;
     VX3D_Node* root = m_pRenderDatabase ? m_pRenderDatabase->GetRoot() : nullptr;
-    if (root) {
+    if (root)
+    {
         const Matrix34 rootMatrix = *root->GetLocalMatrix();
         Matrix34::Multiply(&toWorld, rootMatrix, m_transform);
         float s = RowLength(rootMatrix.X);
-        if (RowLength(rootMatrix.Y) > s) s = RowLength(rootMatrix.Y);
-        if (RowLength(rootMatrix.Z) > s) s = RowLength(rootMatrix.Z);
+        if (RowLength(rootMatrix.Y) > s)
+            s = RowLength(rootMatrix.Y);
+        if (RowLength(rootMatrix.Z) > s)
+            s = RowLength(rootMatrix.Z);
         radius *= s;
     }
     Matrix34 toView;
@@ -188,7 +208,8 @@ bool VX3D_Instance::IsVisible(VX3D_Camera* camera)
 
 bool VX3D_Instance::RenderIfVisible(VX3D_Camera* camera)
 {
-    if (!IsVisible(camera)) return false;
+    if (!IsVisible(camera))
+        return false;
     Render(camera);
     return true;
 }
@@ -196,19 +217,23 @@ bool VX3D_Instance::RenderIfVisible(VX3D_Camera* camera)
 void VX3D_Instance::Render(VX3D_Camera*)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (!engine) return;
+    if (!engine)
+        return;
     engine->m_render_mode = m_render_mode;
 #if defined(VX3D_INSTANCE_HAS_TEXT_SEQUENCES)
-    if (m_pTextSequence) m_pTextSequence->Render(m_transform);
+    if (m_pTextSequence)
+        m_pTextSequence->Render(m_transform);
 #endif
     m_fade = 1.0f;
     m_faded = false;
     float fade = 1.0f;
-    if (engine->IsFadeEnabled() && GetFade(&fade)) {
+    if (engine->IsFadeEnabled() && GetFade(&fade))
+    {
         m_fade = fade;
         m_faded = fade < 1.0f;
     }
-    if (m_scaling) {
+    if (m_scaling)
+    {
         engine->m_scale = m_scale;
         engine->m_scale_flag = 1;
     }
@@ -219,11 +244,15 @@ void VX3D_Instance::Render(VX3D_Camera*)
 
 void VX3D_Instance::UpdateAnimation()
 {
-    if (!m_pRenderDatabase) return;
-    if (m_animating) VX3D_AnimationChannel::SetTime(m_animation_time);
-    else VX3D_AnimationChannel::ResetDelta();
+    if (!m_pRenderDatabase)
+        return;
+    if (m_animating)
+        VX3D_AnimationChannel::SetTime(m_animation_time);
+    else
+        VX3D_AnimationChannel::ResetDelta();
     for (VX3D_DatabaseElement* e = m_pRenderDatabase->GetFirstAnimationChannel(); e;
-         e = e->GetNextAnimationChannel()) {
+         e = e->GetNextAnimationChannel())
+    {
         static_cast<VX3D_AnimationChannel*>(e)->Evaluate(nullptr);
     }
     VX3D_AnimationChannel::SetTime(m_animation_time);
@@ -232,11 +261,13 @@ void VX3D_Instance::UpdateAnimation()
 void VX3D_Instance::DrawDatabase(const Matrix34& transform)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (!engine) return;
+    if (!engine)
+        return;
     engine->SetCurrentInstance(this);
     engine->UpdateParticles(m_particles);
     VX3D_GraphicsEngine::DrawParticles(m_particles);
-    if (!m_pRenderDatabase) {
+    if (!m_pRenderDatabase)
+    {
         engine->SetCurrentInstance(nullptr);
         return;
     }
@@ -260,7 +291,8 @@ void VX3D_Instance::StartAnimation()
 int VX3D_Instance::SetModelDetailLevel(int level)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (engine && engine->m_detail_level_override != -1) level = engine->m_detail_level_override;
+    if (engine && engine->m_detail_level_override != -1)
+        level = engine->m_detail_level_override;
     VX3D_ASSERT_AT(level >= 0, kSource, 479);
     VX3D_Node* root = m_pRenderDatabase ? m_pRenderDatabase->GetRoot() : nullptr;
     return root ? root->SetSubtreeDetailLevel(level) : 0;
@@ -269,8 +301,9 @@ int VX3D_Instance::SetModelDetailLevel(int level)
 void VX3D_Instance::GetNodeWorldMatrix(Matrix34* out, VX3D_Node* node) const
 {
     VX3D_ASSERT_AT(node != nullptr, kSource, 207);
-    if (!node) {
-        *out = m_transform;  // a missing node stands at the instance's own place
+    if (!node)
+    {
+        *out = m_transform; // a missing node stands at the instance's own place
         return;
     }
     Matrix34 world;
@@ -280,17 +313,23 @@ void VX3D_Instance::GetNodeWorldMatrix(Matrix34* out, VX3D_Node* node) const
 
 VX3D_Mesh* VX3D_Instance::FindMeshByFace(VX3D_Node* node, int* k, int level)
 {
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     node->SetDetailLevel(level);
-    if (!(node->GetFlags() & VX3D_NODE_HIDDEN) && node->IsMesh()) {
+    if (!(node->GetFlags() & VX3D_NODE_HIDDEN) && node->IsMesh())
+    {
         VX3D_Mesh* mesh = static_cast<VX3D_Mesh*>(node);
-        if (*k < int(mesh->GetFaceCount())) return mesh;
+        if (*k < int(mesh->GetFaceCount()))
+            return mesh;
         *k -= int(mesh->GetFaceCount());
     }
-    if (!(node->GetFlags() & VX3D_NODE_NO_DESCENT)) {
-        for (VX3D_Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (!(node->GetFlags() & VX3D_NODE_NO_DESCENT))
+    {
+        for (VX3D_Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        {
             VX3D_Mesh* found = FindMeshByFace(child, k, level);
-            if (found) return found;
+            if (found)
+                return found;
         }
     }
     return nullptr;
@@ -299,14 +338,17 @@ VX3D_Mesh* VX3D_Instance::FindMeshByFace(VX3D_Node* node, int* k, int level)
 void VX3D_Instance::GetVertexPosition(Vector3* out, int faceCount)
 {
     // One tree for both the count and the search: the main database's.
-    if (faceCount < 0) {
+    if (faceCount < 0)
+    {
         VX3D_Node* root = m_pDatabase ? m_pDatabase->GetRoot() : nullptr;
         VX3D_GraphicsEngine* engine = GetGraphicsEngine();
         int level = 0;
-        if (engine && engine->m_detail_level_override != -1) level = engine->m_detail_level_override;
+        if (engine && engine->m_detail_level_override != -1)
+            level = engine->m_detail_level_override;
         faceCount = root ? root->SetSubtreeDetailLevel(level) : 0;
     }
-    if (faceCount <= 0) {
+    if (faceCount <= 0)
+    {
         *out = SRandom::RandomUnitVector();
         return;
     }
@@ -314,7 +356,8 @@ void VX3D_Instance::GetVertexPosition(Vector3* out, int faceCount)
     VX3D_Mesh* mesh = FindMeshByFace(m_pDatabase ? m_pDatabase->GetRoot() : nullptr, &k, 0);
     VX3D_VertexLighting_Group* group = nullptr;
     GroupFace* face = mesh ? mesh->GetFace(k, &group) : nullptr;
-    if (!face) {
+    if (!face)
+    {
         VX3D_Warning(">>>>>>>>>FIXME NULL MESH %s<<<<<<<<<<<<",
                      (m_pDatabase && m_pDatabase->GetName()) ? m_pDatabase->GetName() : "");
         *out = SRandom::RandomUnitVector();
@@ -336,7 +379,8 @@ void VX3D_Instance::GetWorldVertexPosition(Vector3* out, int faceCount)
 void VX3D_Instance::PassToChunkManager(float, float, float, float, int)
 {
     m_visible = false;
-    if (m_pRenderDatabase) UpdateAnimation();
+    if (m_pRenderDatabase)
+        UpdateAnimation();
     // FIXME: the debris-chunk manager is not in this build; once it is, hand
     // it the render database's root with the transform here.
     VX3D_Warning("VX3D_Instance::PassToChunkManager: debris chunks are not available.");

@@ -35,7 +35,7 @@ inline void AddScaled(VX3D_Colour* acc, float x, const VX3D_Colour& light, const
     acc->b += x * light.b * material.b;
 }
 
-}  // namespace
+} // namespace
 
 VX3D_Workspace* VX3D_Light::GetTargetWorkspace()
 {
@@ -73,7 +73,8 @@ void VX3D_Light::Save(VX3D_BinaryFileStream* stream)
 void VX3D_Light::DrawLightNode()
 {
     VX3D_Camera* camera = DrawingCamera();
-    if (!camera) return;
+    if (!camera)
+        return;
     const Vector3& p = VX3D_Node::m_current_world_matrix.T;
     const float inner[4] = {p.x, p.y, p.z, m_range};
     const float outer[4] = {p.x, p.y, p.z, m_range + m_falloff};
@@ -93,7 +94,8 @@ VX3D_Point_Light::VX3D_Point_Light(VX3D_Database* database, VX3D_Node* parent, c
 bool VX3D_Point_Light::IsVisible(const Matrix34& lightToWorld)
 {
     VX3D_Camera* camera = DrawingCamera();
-    if (!camera) return false;
+    if (!camera)
+        return false;
     const Vector3 centre = TransformPoint(lightToWorld.T, *camera->GetViewMatrix());
     return camera->ClassifySphere(centre, m_range + m_falloff) != VX3D_SPHERE_OUTSIDE;
 }
@@ -102,32 +104,42 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
                                   const uint8_t* useFlags, Form form)
 {
     VX3D_Workspace* ws = GetTargetWorkspace();
-    if (!ws || count <= 0) return;
+    if (!ws || count <= 0)
+        return;
     const Vector3 P = m_frame.T;
     const float R = m_range + m_falloff;
     const float R2 = R * R;
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
-    for (int i = 0; i < count; ++i) {
-        if (!TakesPart(useFlags, refs, i)) continue;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!TakesPart(useFlags, refs, i))
+            continue;
         const Vector3 d = positions[i] - P;
         const float s = Dot(d, d);
         // Strictly inside the reach only; a vertex at the light itself (s = 0)
         // has no direction and gets nothing.
-        if (!(s < R2) || !(s > 0.0f)) continue;
+        if (!(s < R2) || !(s > 0.0f))
+            continue;
         const float dist = std::sqrt(s);
         float x;
-        if (form == Form::Attenuated) {
-            x = Dot(d, normals[i]) / s;  // cosine divided by distance
-        } else {
-            x = Dot(d, normals[i]) / dist;
-            if (form == Form::TwoSided) x = std::fabs(x);
+        if (form == Form::Attenuated)
+        {
+            x = Dot(d, normals[i]) / s; // cosine divided by distance
         }
-        if (form != Form::TwoSided && !(x > 0.0f)) continue;
+        else
+        {
+            x = Dot(d, normals[i]) / dist;
+            if (form == Form::TwoSided)
+                x = std::fabs(x);
+        }
+        if (form != Form::TwoSided && !(x > 0.0f))
+            continue;
         // Beyond the range (only possible with a falloff band) the light fades
         // linearly to 0; with falloff 0 such a vertex was already excluded.
-        if (dist >= m_range && m_falloff > 0.0f) x *= 1.0f - (dist - m_range) / m_falloff;
+        if (dist >= m_range && m_falloff > 0.0f)
+            x *= 1.0f - (dist - m_range) / m_falloff;
         AddScaled(&acc[i], x, m_colour, md);
     }
 }
@@ -144,12 +156,10 @@ void VX3D_Point_Light::LightVerticesSpecular(const Vector3* positions, const Vec
     LightPoint(positions, normals, count, useFlags, Form::Plain);
 }
 
-void VX3D_Point_Light::LightVerticesTwoSided(const Vector3*, const Vector3*, int, const uint8_t*)
-{
-}
+void VX3D_Point_Light::LightVerticesTwoSided(const Vector3*, const Vector3*, int, const uint8_t*) {}
 
-void VX3D_Point_Light::LightVerticesTwoSidedSpecular(const Vector3* positions, const Vector3* normals, int count,
-                                                     const uint8_t* useFlags)
+void VX3D_Point_Light::LightVerticesTwoSidedSpecular(const Vector3* positions, const Vector3* normals,
+                                                     int count, const uint8_t* useFlags)
 {
     LightPoint(positions, normals, count, useFlags, Form::TwoSided);
 }
@@ -189,25 +199,30 @@ namespace
 inline Vector3 UnitDirection(const Vector3& z)
 {
     const float len2 = Dot(z, z);
-    if (len2 > 0.0f && std::fabs(len2 - 1.0f) > 1e-4f) return z / std::sqrt(len2);
+    if (len2 > 0.0f && std::fabs(len2 - 1.0f) > 1e-4f)
+        return z / std::sqrt(len2);
     return z;
 }
 
-}  // namespace
+} // namespace
 
 void VX3D_Directional_Light::LightVertices(const Vector3*, const Vector3* normals, int count,
                                            const uint8_t* useFlags)
 {
     VX3D_Workspace* ws = GetTargetWorkspace();
-    if (!ws || count <= 0) return;
+    if (!ws || count <= 0)
+        return;
     const Vector3 D = UnitDirection(m_frame.Z);
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
-    for (int i = 0; i < count; ++i) {
-        if (!TakesPart(useFlags, refs, i)) continue;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!TakesPart(useFlags, refs, i))
+            continue;
         const float x = Dot(normals[i], D);
-        if (x > 0.0f) AddScaled(&acc[i], x, m_colour, md);
+        if (x > 0.0f)
+            AddScaled(&acc[i], x, m_colour, md);
     }
 }
 
@@ -215,13 +230,16 @@ void VX3D_Directional_Light::LightVerticesTwoSided(const Vector3*, const Vector3
                                                    const uint8_t* useFlags)
 {
     VX3D_Workspace* ws = GetTargetWorkspace();
-    if (!ws || count <= 0) return;
+    if (!ws || count <= 0)
+        return;
     const Vector3 D = UnitDirection(m_frame.Z);
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
-    for (int i = 0; i < count; ++i) {
-        if (!TakesPart(useFlags, refs, i)) continue;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!TakesPart(useFlags, refs, i))
+            continue;
         AddScaled(&acc[i], std::fabs(Dot(normals[i], D)), m_colour, md);
     }
 }
@@ -230,7 +248,8 @@ void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normal
                                            const uint8_t* useFlags, bool twoSided)
 {
     VX3D_Workspace* ws = GetTargetWorkspace();
-    if (!ws || count <= 0) return;
+    if (!ws || count <= 0)
+        return;
     // The view direction in object space: Z row of the inverse world-view
     // matrix, stored as the object-space camera frame as face culling does.
     Matrix34 inverse;
@@ -249,23 +268,31 @@ void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normal
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
     VX3D_Colour* spec = ws->m_specular_sums;
-    for (int i = 0; i < count; ++i) {
-        if (!TakesPart(useFlags, refs, i)) continue;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!TakesPart(useFlags, refs, i))
+            continue;
         float x = Dot(normals[i], D);
-        if (twoSided) x = std::fabs(x);
-        if (x > 0.0f) AddScaled(&acc[i], x, m_colour, md);
-        if (!haveHalf) continue;
+        if (twoSided)
+            x = std::fabs(x);
+        if (x > 0.0f)
+            AddScaled(&acc[i], x, m_colour, md);
+        if (!haveHalf)
+            continue;
         float y = Dot(normals[i], H);
-        if (twoSided) y = std::fabs(y);
-        if (y > 0.0f) {
+        if (twoSided)
+            y = std::fabs(y);
+        if (y > 0.0f)
+        {
             const float denom = k - k * y + y;
-            if (denom > 0.0f) AddScaled(&spec[i], y / denom, m_colour, ms);
+            if (denom > 0.0f)
+                AddScaled(&spec[i], y / denom, m_colour, ms);
         }
     }
 }
 
-void VX3D_Directional_Light::LightVerticesSpecular(const Vector3* positions, const Vector3* normals, int count,
-                                                   const uint8_t* useFlags)
+void VX3D_Directional_Light::LightVerticesSpecular(const Vector3* positions, const Vector3* normals,
+                                                   int count, const uint8_t* useFlags)
 {
     LightSpecular(positions, normals, count, useFlags, false);
 }

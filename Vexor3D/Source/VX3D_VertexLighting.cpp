@@ -28,7 +28,8 @@ void InverseAffine(Matrix34* out, const Matrix34& m)
     const float g = m.Z.x, h = m.Z.y, i = m.Z.z;
     const float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
     const float det = a * c00 + b * c01 + c * c02;
-    if (!(std::fabs(det) > 1e-30f)) {
+    if (!(std::fabs(det) > 1e-30f))
+    {
         Matrix34::InverseRigid(out, m);
         return;
     }
@@ -48,16 +49,21 @@ void ClampColour(VX3D_Colour* colour)
     colour->g = colour->g < 0.0f ? 0.0f : (colour->g > 1.0f ? 1.0f : colour->g);
     colour->b = colour->b < 0.0f ? 0.0f : (colour->b > 1.0f ? 1.0f : colour->b);
     // A NaN channel (which fails both tests) is treated as black.
-    if (colour->r != colour->r) colour->r = 0.0f;
-    if (colour->g != colour->g) colour->g = 0.0f;
-    if (colour->b != colour->b) colour->b = 0.0f;
+    if (colour->r != colour->r)
+        colour->r = 0.0f;
+    if (colour->g != colour->g)
+        colour->g = 0.0f;
+    if (colour->b != colour->b)
+        colour->b = 0.0f;
 }
 
 uint32_t OpacityToAlpha(float opacity)
 {
     int a = FloatToInt(255.0f * opacity);
-    if (a < 0) a = 0;
-    if (a > 255) a = 255;
+    if (a < 0)
+        a = 0;
+    if (a > 255)
+        a = 255;
     return uint32_t(a) << 24;
 }
 
@@ -81,10 +87,12 @@ bool Begin(LightingContext* c, VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh
     c->ws = VX3D_Light::GetTargetWorkspace();
     c->device = DrawingDevice();
     c->engine = GetGraphicsEngine();
-    if (!c->ws || !group || !mesh || !group->GetVertexUseFlags()) return false;
+    if (!c->ws || !group || !mesh || !group->GetVertexUseFlags())
+        return false;
     c->use = group->GetVertexUseFlags();
     c->count = mesh->GetVertexCount();
-    if (c->count > c->ws->m_vertex_capacity) c->count = c->ws->m_vertex_capacity;
+    if (c->count > c->ws->m_vertex_capacity)
+        c->count = c->ws->m_vertex_capacity;
     c->opacity = c->device ? c->device->GetCurrentOpacity() : 1.0f;
     c->alpha = OpacityToAlpha(c->opacity);
     c->hook = c->engine && c->engine->GetMeshVBHook() != nullptr;
@@ -95,10 +103,13 @@ bool Begin(LightingContext* c, VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh
 // truncated 255 x opacity x the vertex's factor.
 inline uint32_t AlphaOf(const LightingContext& c, uint32_t i)
 {
-    if (!c.hook) return c.alpha;
+    if (!c.hook)
+        return c.alpha;
     float f = 255.0f * c.opacity * c.ws->m_vertex_factors[i];
-    if (!(f > 0.0f)) f = 0.0f;
-    if (f > 255.0f) f = 255.0f;
+    if (!(f > 0.0f))
+        f = 0.0f;
+    if (f > 255.0f)
+        f = 255.0f;
     return uint32_t(f) << 24;
 }
 
@@ -109,7 +120,8 @@ inline bool Lit(const LightingContext& c, uint32_t i)
 
 void SetDeviceStates(VX3D_Device* device, bool specular)
 {
-    if (!device) return;
+    if (!device)
+        return;
     device->SetSpecular(specular);
     device->SetColourModulate(true);
 }
@@ -118,49 +130,63 @@ void SetDeviceStates(VX3D_Device* device, bool specular)
 void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, bool specular)
 {
     LightingContext c;
-    if (!Begin(&c, group, mesh)) {
+    if (!Begin(&c, group, mesh))
+    {
         SetDeviceStates(DrawingDevice(), specular);
         return;
     }
     InverseAffine(&g_InverseWorldMatrix, VX3D_Node::m_current_world_matrix);
 
     VX3D_Colour base = c.ws->m_ambient;
-    if (c.engine) {
+    if (c.engine)
+    {
         base.r += c.engine->m_ambient_colour.r;
         base.g += c.engine->m_ambient_colour.g;
         base.b += c.engine->m_ambient_colour.b;
     }
     VX3D_Colour* diffuse = c.ws->m_diffuse_sums;
     VX3D_Colour* spec = c.ws->m_specular_sums;
-    for (uint32_t i = 0; i < c.count; ++i) {
-        if (!Lit(c, i)) continue;
+    for (uint32_t i = 0; i < c.count; ++i)
+    {
+        if (!Lit(c, i))
+            continue;
         diffuse[i] = base;
-        if (specular) spec[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
+        if (specular)
+            spec[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
 
-    if (c.engine) {
+    if (c.engine)
+    {
         VX3D_List<LightRecord>& lights = c.engine->GetLightList();
-        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext) {
+        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)
+        {
             LightRecord* record = VX3D_List<LightRecord>::GetItem(e);
-            if (!record || !record->light) continue;
+            if (!record || !record->light)
+                continue;
             VX3D_Light* light = record->light;
             Matrix34 frame;
             Matrix34::Multiply(&frame, record->frame, g_InverseWorldMatrix);
             light->SetFrame(frame);
-            if (!light->AffectsSphere(mesh->GetSphere())) continue;
+            if (!light->AffectsSphere(mesh->GetSphere()))
+                continue;
             light->SetColour(record->colour);
-            if (specular) light->LightVerticesSpecular(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
-            else light->LightVertices(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
+            if (specular)
+                light->LightVerticesSpecular(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
+            else
+                light->LightVertices(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
         }
     }
 
     uint32_t* packedDiffuse = c.ws->m_packed_diffuse;
     uint32_t* packedSpecular = c.ws->m_packed_specular;
-    for (uint32_t i = 0; i < c.count; ++i) {
-        if (!Lit(c, i)) continue;
+    for (uint32_t i = 0; i < c.count; ++i)
+    {
+        if (!Lit(c, i))
+            continue;
         ClampColour(&diffuse[i]);
         packedDiffuse[i] = (diffuse[i].ToRGB() & 0x00FFFFFFu) | AlphaOf(c, i);
-        if (specular) {
+        if (specular)
+        {
             ClampColour(&spec[i]);
             packedSpecular[i] = spec[i].ToRGB() & 0x00FFFFFFu;
         }
@@ -168,12 +194,13 @@ void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, boo
     SetDeviceStates(c.device, specular);
 }
 
-}  // namespace
+} // namespace
 
 void LightVerticesMode0(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh)
 {
     LightingContext c;
-    if (!Begin(&c, group, mesh)) {
+    if (!Begin(&c, group, mesh))
+    {
         SetDeviceStates(DrawingDevice(), false);
         return;
     }
@@ -181,8 +208,10 @@ void LightVerticesMode0(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh)
     ClampColour(&colour);
     const uint32_t rgb = colour.ToRGB() & 0x00FFFFFFu;
     uint32_t* packed = c.ws->m_packed_diffuse;
-    for (uint32_t i = 0; i < c.count; ++i) {
-        if (Lit(c, i)) packed[i] = rgb | AlphaOf(c, i);
+    for (uint32_t i = 0; i < c.count; ++i)
+    {
+        if (Lit(c, i))
+            packed[i] = rgb | AlphaOf(c, i);
     }
     SetDeviceStates(c.device, false);
 }
@@ -199,15 +228,21 @@ void LightVerticesMode2(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh)
 
 VX3D_LightVerticesRoutine GetLightVerticesRoutine(int mode)
 {
-    switch (mode) {
-        case 0: return LightVerticesMode0;
-        case 1: return LightVerticesMode1;
-        case 2: return LightVerticesMode2;
-        default: break;
+    switch (mode)
+    {
+    case 0:
+        return LightVerticesMode0;
+    case 1:
+        return LightVerticesMode1;
+    case 2:
+        return LightVerticesMode2;
+    default:
+        break;
     }
     // Old files can carry other modes: reported once per mode change, lit as mode 1.
     static int s_reported_mode = 1;
-    if (mode != s_reported_mode) {
+    if (mode != s_reported_mode)
+    {
         VX3D_Warning("Lighting mode %d is not 0, 1 or 2; lit as mode 1.", mode);
         s_reported_mode = mode;
     }

@@ -55,11 +55,12 @@ Vector3 ComputeFaceCentre(const Vector3& p0, const Vector3& p1, const Vector3& p
     const Vector3 H = (p0 - p1) * 0.5f;
     const Vector3 C = Cross(D, E);
     float t = Dot(Cross(H, E), C) / Dot(C, C);
-    if (t != t || t < 0.0f || t > 1.0f) t = 0.5f;
+    if (t != t || t < 0.0f || t > 1.0f)
+        t = 0.5f;
     return M + D * t;
 }
 
-}  // namespace
+} // namespace
 
 VX3D_VertexLighting_Group::VX3D_VertexLighting_Group()
     : m_vertex_use(nullptr), m_vertex_use_count(0), m_faces(nullptr), m_face_count(0), m_first_face(0),
@@ -97,7 +98,8 @@ void VX3D_VertexLighting_Group::Allocate(uint32_t count, VX3D_LightingMaterial* 
 {
     delete[] m_faces;
     m_faces = count ? new (std::nothrow) GroupFace[count] : nullptr;
-    if (count && !m_faces) {
+    if (count && !m_faces)
+    {
         VX3D_Error("VX3D_VertexLighting_Group: out of memory for %u faces", count);
         count = 0;
     }
@@ -108,7 +110,8 @@ void VX3D_VertexLighting_Group::Allocate(uint32_t count, VX3D_LightingMaterial* 
 void VX3D_VertexLighting_Group::SetFace(uint32_t index, uint16_t a, uint16_t b, uint16_t c)
 {
     VX3D_ASSERT(index < m_face_count);
-    if (index >= m_face_count) return;
+    if (index >= m_face_count)
+        return;
     GroupFace& f = m_faces[index];
     f.vertex[0] = f.uv[0] = a;
     f.vertex[1] = f.uv[1] = b;
@@ -117,12 +120,14 @@ void VX3D_VertexLighting_Group::SetFace(uint32_t index, uint16_t a, uint16_t b, 
 
 void VX3D_VertexLighting_Group::CopyFrom(const VX3D_VertexLighting_Group& other)
 {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     m_pMaterial = other.m_pMaterial;
     delete[] m_faces;
     m_faces = other.m_face_count ? new (std::nothrow) GroupFace[other.m_face_count] : nullptr;
     m_face_count = m_faces ? other.m_face_count : 0;
-    if (m_faces) std::memcpy(m_faces, other.m_faces, m_face_count * sizeof(GroupFace));
+    if (m_faces)
+        std::memcpy(m_faces, other.m_faces, m_face_count * sizeof(GroupFace));
 }
 
 void VX3D_VertexLighting_Group::AdoptFaces(GroupFace* faces, uint32_t count)
@@ -134,13 +139,15 @@ void VX3D_VertexLighting_Group::AdoptFaces(GroupFace* faces, uint32_t count)
 
 void VX3D_VertexLighting_Group::ComputeFacePlanes(const Vector3* positions)
 {
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         GroupFace& f = m_faces[i];
         f.plane = PlaneFromTriangle(positions[f.vertex[0]], positions[f.vertex[1]], positions[f.vertex[2]]);
         // A degenerate face has no direction: a zero plane, so that it never
         // adds to a vertex normal and no culling mode marks it.
         if (!std::isfinite(f.plane.normal.x) || !std::isfinite(f.plane.normal.y) ||
-            !std::isfinite(f.plane.normal.z) || !std::isfinite(f.plane.d)) {
+            !std::isfinite(f.plane.normal.z) || !std::isfinite(f.plane.d))
+        {
             f.plane = Plane(Vector3(0.0f, 0.0f, 0.0f), 0.0f);
         }
     }
@@ -148,7 +155,8 @@ void VX3D_VertexLighting_Group::ComputeFacePlanes(const Vector3* positions)
 
 void VX3D_VertexLighting_Group::AddFaceNormals(Vector3* normals) const
 {
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
         normals[f.vertex[0]] += f.plane.normal;
         normals[f.vertex[1]] += f.plane.normal;
@@ -158,10 +166,12 @@ void VX3D_VertexLighting_Group::AddFaceNormals(Vector3* normals) const
 
 bool VX3D_VertexLighting_Group::ComputeFaceCentres(const Vector3* positions)
 {
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         GroupFace& f = m_faces[i];
         f.centre = ComputeFaceCentre(positions[f.vertex[0]], positions[f.vertex[1]], positions[f.vertex[2]]);
-        if (f.centre.x != f.centre.x) {
+        if (f.centre.x != f.centre.x)
+        {
             VX3D_Warning("Found invalid face.");
             return true;
         }
@@ -172,17 +182,22 @@ bool VX3D_VertexLighting_Group::ComputeFaceCentres(const Vector3* positions)
 void VX3D_VertexLighting_Group::MarkUsedVertices(const VX3D_Mesh* mesh)
 {
     const uint32_t n = mesh->GetVertexCount();
-    if (!m_vertex_use || m_vertex_use_count != n) {
+    if (!m_vertex_use || m_vertex_use_count != n)
+    {
         delete[] m_vertex_use;
         m_vertex_use = n ? new (std::nothrow) uint8_t[n] : nullptr;
         m_vertex_use_count = m_vertex_use ? n : 0;
     }
-    if (!m_vertex_use) return;
+    if (!m_vertex_use)
+        return;
     std::memset(m_vertex_use, 0, n);
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
-        for (int c = 0; c < 3; ++c) {
-            if (f.vertex[c] < n) m_vertex_use[f.vertex[c]] = 1;
+        for (int c = 0; c < 3; ++c)
+        {
+            if (f.vertex[c] < n)
+                m_vertex_use[f.vertex[c]] = 1;
         }
     }
 }
@@ -193,26 +208,32 @@ int VX3D_VertexLighting_Group::Prepare(const VX3D_Mesh* mesh)
     // reads the arrays with them unchecked.
     const uint32_t vertices = mesh->GetVertexCount();
     const uint32_t uvs = mesh->GetUVCount();
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
-        for (int c = 0; c < 3; ++c) {
-            if (f.vertex[c] >= vertices || f.uv[c] >= uvs) {
+        for (int c = 0; c < 3; ++c)
+        {
+            if (f.vertex[c] >= vertices || f.uv[c] >= uvs)
+            {
                 VX3D_Error("Face %u of a group of mesh '%s' names vertex %u and uv %u of %u and %u.", i,
-                           mesh->GetName() ? mesh->GetName() : "", unsigned(f.vertex[c]), unsigned(f.uv[c]), vertices,
-                           uvs);
+                           mesh->GetName() ? mesh->GetName() : "", unsigned(f.vertex[c]), unsigned(f.uv[c]),
+                           vertices, uvs);
                 return 1;
             }
         }
     }
-    if (!m_vertex_use || m_vertex_use_count != vertices) {
+    if (!m_vertex_use || m_vertex_use_count != vertices)
+    {
         delete[] m_vertex_use;
         m_vertex_use = vertices ? new (std::nothrow) uint8_t[vertices] : nullptr;
         m_vertex_use_count = m_vertex_use ? vertices : 0;
-        if (m_vertex_use) std::memset(m_vertex_use, 0, vertices);
+        if (m_vertex_use)
+            std::memset(m_vertex_use, 0, vertices);
     }
     const Vector3* positions = mesh->GetPositions();
     ComputeFacePlanes(positions);
-    if (ComputeFaceCentres(positions)) return 1;
+    if (ComputeFaceCentres(positions))
+        return 1;
     MarkUsedVertices(mesh);
     return 0;
 }
@@ -222,10 +243,12 @@ int VX3D_VertexLighting_Group::Prepare(const VX3D_Mesh* mesh)
 void VX3D_VertexLighting_Group::CountVertexReferences(const Vector3*)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws) return;
+    if (!ws)
+        return;
     uint32_t* visibility = ws->m_visibility + m_first_face;
     uint32_t* refs = ws->m_reference_counts;
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
         ++visibility[i];
         ++refs[f.vertex[0]];
@@ -237,7 +260,8 @@ void VX3D_VertexLighting_Group::CountVertexReferences(const Vector3*)
 void VX3D_VertexLighting_Group::MarkFaces(const Vector3* positions, int sign)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws) return;
+    if (!ws)
+        return;
     // The eye in object space: the exact inverse of the object-to-view matrix,
     // which also holds for models scaled by their nodes, their instance or the
     // engine (the rigid inverse is the same when nothing is scaled).
@@ -246,10 +270,12 @@ void VX3D_VertexLighting_Group::MarkFaces(const Vector3* positions, int sign)
     const Vector3 eye = g_ObjectSpaceEye;
     uint32_t* visibility = ws->m_visibility + m_first_face;
     uint32_t* refs = ws->m_reference_counts;
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
         const float s = Dot(positions[f.vertex[0]] - eye, f.plane.normal);
-        if (sign > 0 ? !(s > 0.0f) : !(s < 0.0f)) continue;
+        if (sign > 0 ? !(s > 0.0f) : !(s < 0.0f))
+            continue;
         ++visibility[i];
         ++refs[f.vertex[0]];
         ++refs[f.vertex[1]];
@@ -269,13 +295,16 @@ void VX3D_VertexLighting_Group::MarkBackFaces(const Vector3* positions)
 
 void VX3D_VertexLighting_Group::ComputeClipFlags(VX3D_Workspace* ws)
 {
-    if (!ws) return;
+    if (!ws)
+        return;
     const uint32_t* codes = ws->m_clip_codes;
     const uint32_t* visibility = ws->m_visibility + m_first_face;
     uint32_t* unions = ws->m_clip_unions + m_first_face;
     uint32_t* masks = ws->m_inside_masks + m_first_face;
-    for (uint32_t i = 0; i < m_face_count; ++i) {
-        if (!visibility[i]) continue;
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
+        if (!visibility[i])
+            continue;
         const GroupFace& f = m_faces[i];
         const uint32_t c0 = codes[f.vertex[0]], c1 = codes[f.vertex[1]], c2 = codes[f.vertex[2]];
         unions[i] = c0 | c1 | c2;
@@ -286,10 +315,13 @@ void VX3D_VertexLighting_Group::ComputeClipFlags(VX3D_Workspace* ws)
 void VX3D_VertexLighting_Group::TransformFaceCentres(const Matrix34& matrix)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws) return;
+    if (!ws)
+        return;
     const uint32_t* visibility = ws->m_visibility + m_first_face;
-    for (uint32_t i = 0; i < m_face_count; ++i) {
-        if (!visibility[i]) continue;
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
+        if (!visibility[i])
+            continue;
         const Vector3 c = TransformPoint(m_faces[i].centre, matrix);
         VX3D_ASSERT_AT(c.z == c.z, kSource, 248);
         ws->m_face_centres[i] = c;
@@ -301,7 +333,8 @@ void VX3D_VertexLighting_Group::TransformFaceCentres(const Matrix34& matrix)
 void VX3D_VertexLighting_Group::RenderClipped(VX3D_Mesh* mesh)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws) return;
+    if (!ws)
+        return;
     VX3D_Device* device = DrawingDevice();
     const bool sorted = device && device->NeedsZSort();
     const bool specular = ws->IsBatchSpecular();
@@ -312,16 +345,26 @@ void VX3D_VertexLighting_Group::RenderClipped(VX3D_Mesh* mesh)
     const Vector2* uvOffset = &mesh->GetUVOffset();
     const Vector2* uvs = mesh->GetUVs();
     bool stopped = false;
-    for (uint32_t i = 0; i < m_face_count; ++i) {
-        if (!stopped) ++s_clipped_face_counter;
-        if (!visibility[i] || !unions[i]) continue;
-        if (!stopped && masks[i] == 63u) {
-            if (limit >= 1 && s_clipped_face_counter >= limit) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
+        if (!stopped)
+            ++s_clipped_face_counter;
+        if (!visibility[i] || !unions[i])
+            continue;
+        if (!stopped && masks[i] == 63u)
+        {
+            if (limit >= 1 && s_clipped_face_counter >= limit)
+            {
                 stopped = true;
-            } else {
-                if (sorted) ws->m_sort_depth = ws->m_face_centres[i].z;
-                if (specular) ws->AddClippedTriangleSpecular(&m_faces[i], unions[i], uvOffset, uvs);
-                else ws->AddClippedTriangle(&m_faces[i], unions[i], uvOffset, uvs);
+            }
+            else
+            {
+                if (sorted)
+                    ws->m_sort_depth = ws->m_face_centres[i].z;
+                if (specular)
+                    ws->AddClippedTriangleSpecular(&m_faces[i], unions[i], uvOffset, uvs);
+                else
+                    ws->AddClippedTriangle(&m_faces[i], unions[i], uvOffset, uvs);
             }
         }
         // Settled here, drawn or not: faces the limit stopped are skipped too,
@@ -333,13 +376,17 @@ void VX3D_VertexLighting_Group::RenderClipped(VX3D_Mesh* mesh)
 void VX3D_VertexLighting_Group::Render(VX3D_Mesh* mesh)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws) return;
+    if (!ws)
+        return;
     VX3D_Device* device = DrawingDevice();
     const bool sorted = device && device->NeedsZSort();
     const bool specular = ws->IsBatchSpecular();
-    if (sorted) RenderSorted(mesh, specular);
-    else if (specular) RenderDirectSpecular(mesh);
-    else RenderDirect(mesh);
+    if (sorted)
+        RenderSorted(mesh, specular);
+    else if (specular)
+        RenderDirectSpecular(mesh);
+    else
+        RenderDirect(mesh);
 }
 
 namespace
@@ -354,7 +401,8 @@ inline void WriteCorner(ScreenV* out, const VX3D_Workspace* ws, uint32_t k, floa
     out->z = p.z;
     out->rhw = p.w;
     out->diffuse = ws->m_packed_diffuse[k];
-    if constexpr (sizeof(ScreenV) == sizeof(ScreenVertexSpecular)) out->specular = ws->m_packed_specular[k];
+    if constexpr (sizeof(ScreenV) == sizeof(ScreenVertexSpecular))
+        out->specular = ws->m_packed_specular[k];
     out->u = u;
     out->v = v;
 }
@@ -369,27 +417,35 @@ void RenderDirectT(VX3D_Workspace* ws, const GroupFace* faces, uint32_t faceCoun
     const uint32_t* visibility = ws->m_visibility + firstFace;
     const Vector2 offset = mesh->GetUVOffset();
     const Vector2* uvs = mesh->GetUVs();
-    for (uint32_t i = 0; i < faceCount; ++i) {
+    for (uint32_t i = 0; i < faceCount; ++i)
+    {
         ++*counter;
-        if (!visibility[i]) continue;
-        if (limit >= 1 && *counter >= limit) return;
+        if (!visibility[i])
+            continue;
+        if (limit >= 1 && *counter >= limit)
+            return;
         // A face needs at most three new vertices and three indices.
-        if (!ws->HasRoom(3, 3)) {
-            if (!ws->RestartBatch() || !ws->HasRoom(3, 3)) {
+        if (!ws->HasRoom(3, 3))
+        {
+            if (!ws->RestartBatch() || !ws->HasRoom(3, 3))
+            {
                 VX3D_Error("Workspace overflow.");
                 return;
             }
         }
         const GroupFace& f = faces[i];
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3; ++c)
+        {
             const uint32_t k = f.vertex[c];
             const Vector2& t = uvs[f.uv[c]];
             const float u = t.x + offset.x;
             const float v = t.y + offset.y;
             uint16_t index = ws->m_batch_indices[k];
-            if (index != kNotWritten) {
+            if (index != kNotWritten)
+            {
                 const ScreenV* existing = reinterpret_cast<const ScreenV*>(ws->m_vertex_base) + index;
-                if (existing->u == u && existing->v == v) {
+                if (existing->u == u && existing->v == v)
+                {
                     *ws->m_index_write++ = index;
                     continue;
                 }
@@ -405,19 +461,21 @@ void RenderDirectT(VX3D_Workspace* ws, const GroupFace* faces, uint32_t faceCoun
     }
 }
 
-}  // namespace
+} // namespace
 
 void VX3D_VertexLighting_Group::RenderDirect(VX3D_Mesh* mesh)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws || !ws->m_vertex_base || !ws->m_index_base) return;
+    if (!ws || !ws->m_vertex_base || !ws->m_index_base)
+        return;
     RenderDirectT<ScreenVertex>(ws, m_faces, m_face_count, m_first_face, mesh, &s_face_counter);
 }
 
 void VX3D_VertexLighting_Group::RenderDirectSpecular(VX3D_Mesh* mesh)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
-    if (!ws || !ws->m_vertex_base || !ws->m_index_base) return;
+    if (!ws || !ws->m_vertex_base || !ws->m_index_base)
+        return;
     RenderDirectT<ScreenVertexSpecular>(ws, m_faces, m_face_count, m_first_face, mesh, &s_face_counter);
 }
 
@@ -426,22 +484,31 @@ void VX3D_VertexLighting_Group::RenderSorted(VX3D_Mesh* mesh, bool specular)
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
     VX3D_Device* device = DrawingDevice();
     VX3D_ZSort* sorter = device ? device->GetZSort() : nullptr;
-    if (!ws || !sorter) return;
+    if (!ws || !sorter)
+        return;
     const int limit = FaceLimit();
     const uint32_t* visibility = ws->m_visibility + m_first_face;
     const Vector2 offset = mesh->GetUVOffset();
     const Vector2* uvs = mesh->GetUVs();
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         ++s_face_counter;
-        if (!visibility[i]) continue;
-        if (limit >= 1 && s_face_counter >= limit) return;
+        if (!visibility[i])
+            continue;
+        if (limit >= 1 && s_face_counter >= limit)
+            return;
         const GroupFace& f = m_faces[i];
         VX3D_ZSortPolygon* record = sorter->AllocPolygon(ws->m_face_centres[i].z, specular);
-        if (!record) return;
-        for (int c = 0; c < 3; ++c) {
+        if (!record)
+            return;
+        for (int c = 0; c < 3; ++c)
+        {
             const Vector2& t = uvs[f.uv[c]];
-            if (specular) WriteCorner(&record->GetSpecularVertices()[c], ws, f.vertex[c], t.x + offset.x, t.y + offset.y);
-            else WriteCorner(&record->GetVertices()[c], ws, f.vertex[c], t.x + offset.x, t.y + offset.y);
+            if (specular)
+                WriteCorner(&record->GetSpecularVertices()[c], ws, f.vertex[c], t.x + offset.x,
+                            t.y + offset.y);
+            else
+                WriteCorner(&record->GetVertices()[c], ws, f.vertex[c], t.x + offset.x, t.y + offset.y);
         }
         sorter->AddPolygon(record);
     }
@@ -451,12 +518,15 @@ void VX3D_VertexLighting_Group::RenderSorted(VX3D_Mesh* mesh, bool specular)
 
 void VX3D_VertexLighting_Group::Write(VX3D_BinaryFileStream* stream, const VX3D_Mesh* mesh) const
 {
-    if (!stream->WriteCount(m_face_count, "faces of a vertex group")) return;
+    if (!stream->WriteCount(m_face_count, "faces of a vertex group"))
+        return;
     const bool named = m_pMaterial && m_pMaterial != DefaultLightingMaterial();
     stream->WriteString(named ? m_pMaterial->GetName() : nullptr);
-    for (uint32_t i = 0; i < m_face_count; ++i) {
+    for (uint32_t i = 0; i < m_face_count; ++i)
+    {
         const GroupFace& f = m_faces[i];
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3; ++c)
+        {
             stream->WriteU16(f.vertex[c]);
             stream->WriteU16(f.uv[c]);
             VX3D_ASSERT_AT(f.vertex[c] < mesh->GetVertexCount(), kSource, 817);
@@ -468,21 +538,30 @@ void VX3D_VertexLighting_Group::Write(VX3D_BinaryFileStream* stream, const VX3D_
 int VX3D_VertexLighting_Group::Read(VX3D_BinaryFileStream* stream, VX3D_Mesh* mesh)
 {
     const uint16_t count = stream->ReadU16();
-    if (stream->HasFailed()) return 1;
+    if (stream->HasFailed())
+        return 1;
     Allocate(count);
-    if (count && !m_faces) return 1;
+    if (count && !m_faces)
+        return 1;
     char* name = stream->ReadString();
 
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Database* database = (engine && engine->UseGlobalDatabase()) ? engine->GetGlobalDatabase() : nullptr;
-    if (!database) database = stream->GetDatabase();
+    if (!database)
+        database = stream->GetDatabase();
     const char* fileName = stream->GetFileName();
     VX3D_LightingMaterial* material = nullptr;
-    if (database) {
-        if (fileName && std::strstr(fileName, "vexlogo")) {
-            material = static_cast<VX3D_LightingMaterial*>(database->FindElement("teamlogo", VX3D_LIST_LIGHTING_MATERIALS));
-        } else if (name) {
-            material = static_cast<VX3D_LightingMaterial*>(database->FindElement(name, VX3D_LIST_LIGHTING_MATERIALS));
+    if (database)
+    {
+        if (fileName && std::strstr(fileName, "vexlogo"))
+        {
+            material = static_cast<VX3D_LightingMaterial*>(
+                database->FindElement("teamlogo", VX3D_LIST_LIGHTING_MATERIALS));
+        }
+        else if (name)
+        {
+            material = static_cast<VX3D_LightingMaterial*>(
+                database->FindElement(name, VX3D_LIST_LIGHTING_MATERIALS));
         }
     }
     m_pMaterial = material ? material : DefaultLightingMaterial();
@@ -491,21 +570,27 @@ int VX3D_VertexLighting_Group::Read(VX3D_BinaryFileStream* stream, VX3D_Mesh* me
     const uint32_t vertices = mesh->GetVertexCount();
     const uint32_t uvs = mesh->GetUVCount();
     bool bad = false;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         GroupFace& f = m_faces[i];
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3; ++c)
+        {
             f.vertex[c] = stream->ReadU16();
             f.uv[c] = stream->ReadU16();
             VX3D_ASSERT_AT(f.vertex[c] < vertices, kSource, 863);
             VX3D_ASSERT_AT(f.uv[c] < uvs, kSource, 867);
-            if (f.vertex[c] >= vertices || f.uv[c] >= uvs) bad = true;
+            if (f.vertex[c] >= vertices || f.uv[c] >= uvs)
+                bad = true;
         }
-        if (stream->HasFailed()) return 1;
+        if (stream->HasFailed())
+            return 1;
     }
     // An index past the mesh's arrays would be read unchecked when drawing:
     // the record fails the load.
-    if (bad) {
-        VX3D_Error(".VXM '%s': a vertex group names a vertex or uv the mesh does not have.", fileName ? fileName : "");
+    if (bad)
+    {
+        VX3D_Error(".VXM '%s': a vertex group names a vertex or uv the mesh does not have.",
+                   fileName ? fileName : "");
         return 1;
     }
     return 0;

@@ -20,22 +20,19 @@ namespace
 constexpr uint32_t kFaceStep = 1500;
 constexpr uint32_t kVertexStep = 3000;
 
-template <class T>
-T* NewArray(uint32_t n)
+template <class T> T* NewArray(uint32_t n)
 {
     return new (std::nothrow) T[n];
 }
 
-template <class T>
-void FreeArray(T*& p)
+template <class T> void FreeArray(T*& p)
 {
     delete[] p;
     p = nullptr;
 }
 
 // Screen mapping of one clip vertex: perspective divide, then the viewport.
-template <class Out, class In>
-inline void ToScreen(Out* out, const In& in, const float viewport[4])
+template <class Out, class In> inline void ToScreen(Out* out, const In& in, const float viewport[4])
 {
     const float rhw = 1.0f / in.w;
     out->x = rhw * in.x * (viewport[2] - 1.0f) + viewport[0];
@@ -49,7 +46,7 @@ inline void ToScreen(Out* out, const In& in, const float viewport[4])
 
 const float kDefaultViewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
-}  // namespace
+} // namespace
 
 VX3D_Workspace::VX3D_Workspace(uint32_t alwaysFlush)
     : m_vertex_base(nullptr), m_vertex_factors(nullptr), m_sort_depth(0.0f), m_face_capacity(0),
@@ -103,16 +100,19 @@ bool VX3D_Workspace::Reserve(uint32_t faces, uint32_t vertices)
     m_batch_vertex_counter = 0;
     bool grew = false;
 
-    if (faces > m_face_capacity) {
+    if (faces > m_face_capacity)
+    {
         grew = true;
         FreeFaceArrays();
         uint32_t capacity = m_face_capacity;
-        while (capacity < faces) capacity += kFaceStep;
+        while (capacity < faces)
+            capacity += kFaceStep;
         m_visibility = NewArray<uint32_t>(capacity);
         m_clip_unions = NewArray<uint32_t>(capacity);
         m_inside_masks = NewArray<uint32_t>(capacity);
         m_face_centres = NewArray<Vector3>(capacity);
-        if (!m_visibility || !m_clip_unions || !m_inside_masks || !m_face_centres) {
+        if (!m_visibility || !m_clip_unions || !m_inside_masks || !m_face_centres)
+        {
             VX3D_Error("VX3D_Workspace: out of memory for %u faces", capacity);
             FreeFaceArrays();
             capacity = 0;
@@ -121,12 +121,15 @@ bool VX3D_Workspace::Reserve(uint32_t faces, uint32_t vertices)
         m_index_capacity = 3 * capacity;
     }
     m_reserved_vertices = vertices;
-    if (m_always_flush & 1u) m_batch_size = m_index_capacity;
+    if (m_always_flush & 1u)
+        m_batch_size = m_index_capacity;
 
-    if (vertices > m_vertex_capacity) {
+    if (vertices > m_vertex_capacity)
+    {
         FreeVertexArrays();
         uint32_t capacity = m_vertex_capacity;
-        while (capacity < vertices) capacity += kVertexStep;
+        while (capacity < vertices)
+            capacity += kVertexStep;
         m_vertex_factors = NewArray<float>(capacity);
         m_clip_positions = NewArray<Vector4>(capacity);
         m_screen_positions = NewArray<Vector4>(capacity);
@@ -138,9 +141,10 @@ bool VX3D_Workspace::Reserve(uint32_t faces, uint32_t vertices)
         m_uvs = NewArray<Vector2>(capacity);
         m_packed_diffuse = NewArray<uint32_t>(capacity);
         m_packed_specular = NewArray<uint32_t>(capacity);
-        if (!m_vertex_factors || !m_clip_positions || !m_screen_positions || !m_clip_codes || !m_reference_counts ||
-            !m_batch_indices || !m_diffuse_sums || !m_specular_sums || !m_uvs || !m_packed_diffuse ||
-            !m_packed_specular) {
+        if (!m_vertex_factors || !m_clip_positions || !m_screen_positions || !m_clip_codes ||
+            !m_reference_counts || !m_batch_indices || !m_diffuse_sums || !m_specular_sums || !m_uvs ||
+            !m_packed_diffuse || !m_packed_specular)
+        {
             VX3D_Error("VX3D_Workspace: out of memory for %u vertices", capacity);
             FreeVertexArrays();
             capacity = 0;
@@ -151,16 +155,21 @@ bool VX3D_Workspace::Reserve(uint32_t faces, uint32_t vertices)
     // What could not be had is not used: the counts stay within the arrays.
     const uint32_t clearFaces = faces < m_face_capacity ? faces : m_face_capacity;
     const uint32_t clearVertices = vertices < m_vertex_capacity ? vertices : m_vertex_capacity;
-    if (clearFaces) std::memset(m_visibility, 0, clearFaces * sizeof(uint32_t));
-    if (clearVertices) std::memset(m_reference_counts, 0, clearVertices * sizeof(uint32_t));
-    if (m_batch_size > m_index_capacity) m_batch_size = m_index_capacity;
-    if (m_reserved_vertices > m_vertex_capacity) m_reserved_vertices = m_vertex_capacity;
+    if (clearFaces)
+        std::memset(m_visibility, 0, clearFaces * sizeof(uint32_t));
+    if (clearVertices)
+        std::memset(m_reference_counts, 0, clearVertices * sizeof(uint32_t));
+    if (m_batch_size > m_index_capacity)
+        m_batch_size = m_index_capacity;
+    if (m_reserved_vertices > m_vertex_capacity)
+        m_reserved_vertices = m_vertex_capacity;
     return grew;
 }
 
 int VX3D_Workspace::BeginBatch(bool specular)
 {
-    if (m_reserved_vertices) std::memset(m_batch_indices, 0xFF, m_reserved_vertices * sizeof(uint16_t));
+    if (m_reserved_vertices)
+        std::memset(m_batch_indices, 0xFF, m_reserved_vertices * sizeof(uint16_t));
     m_vertex_base = nullptr;
     m_index_base = nullptr;
     m_batch_specular = specular;
@@ -170,7 +179,8 @@ int VX3D_Workspace::BeginBatch(bool specular)
     m_vertex_base = static_cast<uint8_t*>(vertices);
     LockIndexBuffer(m_batch_size, &indices);
     m_index_base = static_cast<uint16_t*>(indices);
-    if (!m_vertex_base || !m_index_base) {
+    if (!m_vertex_base || !m_index_base)
+    {
         m_vertex_write = m_vertex_base;
         m_index_write = m_index_base;
         m_batch_vertex_counter = 0;
@@ -185,22 +195,28 @@ int VX3D_Workspace::BeginBatch(bool specular)
 bool VX3D_Workspace::RestartBatch()
 {
     UnlockBuffers();
-    if (m_pass_flush) m_pass_flush(m_pass_flush_context);
-    else Flush();
+    if (m_pass_flush)
+        m_pass_flush(m_pass_flush_context);
+    else
+        Flush();
     return BeginBatch(m_batch_specular) == 0;
 }
 
 void VX3D_Workspace::SetLighting(const VX3D_LightingMaterial* material)
 {
     VX3D_ASSERT_AT(material != nullptr, "VX3D_Workspace", 454);
-    if (!material) return;
+    if (!material)
+        return;
     m_specular_power = material->m_specular_power;
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    if (material->m_team && engine && engine->m_team_colour_enabled) {
+    if (material->m_team && engine && engine->m_team_colour_enabled)
+    {
         m_ambient = VX3D_Colour(0.0f, 0.0f, 0.0f);
         m_diffuse = engine->m_team_colour;
         m_specular = engine->m_team_colour;
-    } else {
+    }
+    else
+    {
         m_ambient = material->m_ambient;
         m_diffuse = material->m_diffuse;
         m_specular = material->m_specular;
@@ -217,69 +233,88 @@ void AddClipped(VX3D_Workspace* ws, const GroupFace* face, uint32_t clipUnion, c
 {
     ClipV one[CLIP_BUFFER_VERTICES];
     ClipV two[CLIP_BUFFER_VERTICES];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         const uint32_t k = face->vertex[i];
         const uint32_t t = face->uv[i];
-        if (ws->m_reference_counts[k] != 0) --ws->m_reference_counts[k];
+        if (ws->m_reference_counts[k] != 0)
+            --ws->m_reference_counts[k];
         const Vector4& p = ws->m_clip_positions[k];
         one[i].x = p.x;
         one[i].y = p.y;
         one[i].z = p.z;
         one[i].w = p.w;
         one[i].diffuse = ws->m_packed_diffuse[k];
-        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular)) one[i].specular = ws->m_packed_specular[k];
+        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular))
+            one[i].specular = ws->m_packed_specular[k];
         one[i].u = uvs[t].x + uvOffset->x;
         one[i].v = uvs[t].y + uvOffset->y;
     }
     ClipV* a = one;
     ClipV* b = two;
     int n = 3;
-    if (clipUnion != 0) {
-        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular)) n = ClipPolygonSpecular(a, b, clipUnion, 3);
-        else n = ClipPolygon(a, b, clipUnion, 3);
-        if (n == 0) return;
+    if (clipUnion != 0)
+    {
+        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular))
+            n = ClipPolygonSpecular(a, b, clipUnion, 3);
+        else
+            n = ClipPolygon(a, b, clipUnion, 3);
+        if (n == 0)
+            return;
     }
     // A vertex with w <= 0 left after clipping (no near plane asked for) is
     // never projected: the face is dropped.
-    for (int i = 0; i < n; ++i) {
-        if (!(a[i].w > 0.0f)) return;
+    for (int i = 0; i < n; ++i)
+    {
+        if (!(a[i].w > 0.0f))
+            return;
     }
 
     VX3D_Device* device = DrawingDevice();
     VX3D_Camera* camera = DrawingCamera();
     const float* viewport = camera ? camera->GetViewport() : kDefaultViewport;
     const bool sorted = device && device->NeedsZSort();
-    if (sorted) {
+    if (sorted)
+    {
         VX3D_ZSort* sorter = device->GetZSort();
-        VX3D_ZSortPolygon* record = sorter ? sorter->AllocPolygon(ws->m_sort_depth, uint32_t(n), specular) : nullptr;
+        VX3D_ZSortPolygon* record =
+            sorter ? sorter->AllocPolygon(ws->m_sort_depth, uint32_t(n), specular) : nullptr;
         VX3D_ASSERT_AT(record != nullptr, "VX3D_Workspace", 424);
-        if (!record) return;
+        if (!record)
+            return;
         ScreenV* out = reinterpret_cast<ScreenV*>(record->GetVertices());
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             ToScreen(&out[i], a[i], viewport);
-            if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular)) out[i].specular = a[i].specular;
+            if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular))
+                out[i].specular = a[i].specular;
         }
         sorter->AddPolygon(record);
         return;
     }
 
     const uint32_t indices = uint32_t(n - 2) * 3;
-    if (!ws->HasRoom(uint32_t(n), indices)) {
+    if (!ws->HasRoom(uint32_t(n), indices))
+    {
         // A clipped face may need more than its three vertices: draw what the
         // batch holds and go on in a new one.
-        if (!ws->RestartBatch() || !ws->HasRoom(uint32_t(n), indices)) {
+        if (!ws->RestartBatch() || !ws->HasRoom(uint32_t(n), indices))
+        {
             VX3D_Error("Workspace overflow.");
             return;
         }
     }
     ScreenV* out = reinterpret_cast<ScreenV*>(ws->m_vertex_write);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         ToScreen(&out[i], a[i], viewport);
-        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular)) out[i].specular = a[i].specular;
+        if constexpr (sizeof(ClipV) == sizeof(ClipVertexSpecular))
+            out[i].specular = a[i].specular;
     }
     const uint16_t base = uint16_t(ws->m_batch_vertex_counter);
     uint16_t* index = ws->m_index_write;
-    for (int k = 2; k < n; ++k) {
+    for (int k = 2; k < n; ++k)
+    {
         *index++ = base;
         *index++ = uint16_t(base + k - 1);
         *index++ = uint16_t(base + k);
@@ -289,7 +324,7 @@ void AddClipped(VX3D_Workspace* ws, const GroupFace* face, uint32_t clipUnion, c
     ws->m_vertex_write += uint32_t(n) * Stride;
 }
 
-}  // namespace
+} // namespace
 
 void VX3D_Workspace::AddClippedTriangle(const GroupFace* face, uint32_t clipUnion, const Vector2* uvOffset,
                                         const Vector2* uvs)
@@ -297,8 +332,8 @@ void VX3D_Workspace::AddClippedTriangle(const GroupFace* face, uint32_t clipUnio
     AddClipped<ClipVertex, ScreenVertex, 28>(this, face, clipUnion, uvOffset, uvs, false);
 }
 
-void VX3D_Workspace::AddClippedTriangleSpecular(const GroupFace* face, uint32_t clipUnion, const Vector2* uvOffset,
-                                                const Vector2* uvs)
+void VX3D_Workspace::AddClippedTriangleSpecular(const GroupFace* face, uint32_t clipUnion,
+                                                const Vector2* uvOffset, const Vector2* uvs)
 {
     AddClipped<ClipVertexSpecular, ScreenVertexSpecular, 32>(this, face, clipUnion, uvOffset, uvs, true);
 }

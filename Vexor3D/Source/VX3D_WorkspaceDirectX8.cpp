@@ -13,21 +13,21 @@
 namespace
 {
 
-constexpr DWORD kUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_DONOTCLIP | D3DUSAGE_WRITEONLY;  // 0x228
-constexpr uint32_t kPlainFormat = 0x144;     // XYZRHW | DIFFUSE | TEX1
-constexpr uint32_t kSpecularFormat = 0x1C4;  // XYZRHW | DIFFUSE | SPECULAR | TEX1
+constexpr DWORD kUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_DONOTCLIP | D3DUSAGE_WRITEONLY; // 0x228
+constexpr uint32_t kPlainFormat = 0x144;    // XYZRHW | DIFFUSE | TEX1
+constexpr uint32_t kSpecularFormat = 0x1C4; // XYZRHW | DIFFUSE | SPECULAR | TEX1
 const char* const kFile = "VX3D_Workspace";
 
-template <class T>
-void ReleaseInterface(T*& p)
+template <class T> void ReleaseInterface(T*& p)
 {
-    if (p) {
+    if (p)
+    {
         p->Release();
         p = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 VX3D_WorkspaceDirectX8* VX3D_WorkspaceDirectX8::Create(uint32_t alwaysFlush)
 {
@@ -36,8 +36,9 @@ VX3D_WorkspaceDirectX8* VX3D_WorkspaceDirectX8::Create(uint32_t alwaysFlush)
 
 VX3D_WorkspaceDirectX8::VX3D_WorkspaceDirectX8(uint32_t alwaysFlush)
     : VX3D_Workspace(alwaysFlush), m_vertex_format(0), m_vertex_stride(0), m_pSpecularBuffer(nullptr),
-      m_specular_ring(0), m_pPlainBuffer(nullptr), m_plain_ring(0), m_index_buffer_d3d(nullptr), m_index_ring(0),
-      m_batch_base_vertex(0), m_batch_start_index(0), m_batch_written(0), m_current_vertex_buffer(nullptr), m_pCreatedOn(nullptr)
+      m_specular_ring(0), m_pPlainBuffer(nullptr), m_plain_ring(0), m_index_buffer_d3d(nullptr),
+      m_index_ring(0), m_batch_base_vertex(0), m_batch_start_index(0), m_batch_written(0),
+      m_current_vertex_buffer(nullptr), m_pCreatedOn(nullptr)
 {
 }
 
@@ -49,16 +50,19 @@ VX3D_WorkspaceDirectX8::~VX3D_WorkspaceDirectX8()
 IDirect3DDevice8* VX3D_WorkspaceDirectX8::GetNativeDevice() const
 {
     VX3D_Device* device = DrawingDevice();
-    if (!device) return nullptr;
+    if (!device)
+        return nullptr;
     void* native = nullptr;
-    if (device->GetNativeHandle(VX3D_NATIVE_DEVICE, &native) != VX3D_NATIVE_FOUND) return nullptr;
+    if (device->GetNativeHandle(VX3D_NATIVE_DEVICE, &native) != VX3D_NATIVE_FOUND)
+        return nullptr;
     return static_cast<IDirect3DDevice8*>(native);
 }
 
 bool VX3D_WorkspaceDirectX8::Reserve(uint32_t faces, uint32_t vertices)
 {
     const bool grew = VX3D_Workspace::Reserve(faces, vertices);
-    if (grew) {
+    if (grew)
+    {
         ReleaseBuffers();
         CreateBuffers();
     }
@@ -68,28 +72,36 @@ bool VX3D_WorkspaceDirectX8::Reserve(uint32_t faces, uint32_t vertices)
 void VX3D_WorkspaceDirectX8::LockVertexBuffer(bool specular, uint32_t count, void** out)
 {
     *out = nullptr;
-    if (!m_pPlainBuffer || !m_pSpecularBuffer) CreateBuffers();
+    if (!m_pPlainBuffer || !m_pSpecularBuffer)
+        CreateBuffers();
     uint32_t* ring;
-    if (specular) {
+    if (specular)
+    {
         m_current_vertex_buffer = m_pSpecularBuffer;
         m_vertex_format = kSpecularFormat;
         m_vertex_stride = 32;
         ring = &m_specular_ring;
-    } else {
+    }
+    else
+    {
         m_current_vertex_buffer = m_pPlainBuffer;
         m_vertex_format = kPlainFormat;
         m_vertex_stride = 28;
         ring = &m_plain_ring;
     }
-    if (!m_current_vertex_buffer || count == 0) return;
+    if (!m_current_vertex_buffer || count == 0)
+        return;
     DWORD flags = D3DLOCK_NOOVERWRITE;
-    if (count + *ring > m_index_capacity) {
+    if (count + *ring > m_index_capacity)
+    {
         *ring = 0;
         flags = D3DLOCK_DISCARD;
     }
     BYTE* data = nullptr;
-    HRESULT hr = m_current_vertex_buffer->Lock(*ring * m_vertex_stride, count * m_vertex_stride, &data, flags);
-    if (FAILED(hr)) {
+    HRESULT hr =
+        m_current_vertex_buffer->Lock(*ring * m_vertex_stride, count * m_vertex_stride, &data, flags);
+    if (FAILED(hr))
+    {
         ReportD3DError("m_current_vertex_buffer->Lock", hr, kFile, 687);
         return;
     }
@@ -100,15 +112,18 @@ void VX3D_WorkspaceDirectX8::LockIndexBuffer(uint32_t count, void** out)
 {
     *out = nullptr;
     VX3D_ASSERT_AT(m_index_buffer_d3d != nullptr, kFile, 695);
-    if (!m_index_buffer_d3d || count == 0) return;
+    if (!m_index_buffer_d3d || count == 0)
+        return;
     DWORD flags = D3DLOCK_NOOVERWRITE;
-    if (count + m_index_ring > m_index_capacity) {
+    if (count + m_index_ring > m_index_capacity)
+    {
         m_index_ring = 0;
         flags = D3DLOCK_DISCARD;
     }
     BYTE* data = nullptr;
     HRESULT hr = m_index_buffer_d3d->Lock(m_index_ring * 2, count * 2, &data, flags);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         ReportD3DError("m_index_buffer_d3d->Lock", hr, kFile, 704);
         return;
     }
@@ -117,18 +132,24 @@ void VX3D_WorkspaceDirectX8::LockIndexBuffer(uint32_t count, void** out)
 
 void VX3D_WorkspaceDirectX8::UnlockBuffers()
 {
-    if (m_current_vertex_buffer && m_vertex_base) {
+    if (m_current_vertex_buffer && m_vertex_base)
+    {
         HRESULT hr = m_current_vertex_buffer->Unlock();
-        if (FAILED(hr)) ReportD3DError("m_current_vertex_buffer->Unlock", hr, kFile, 541);
+        if (FAILED(hr))
+            ReportD3DError("m_current_vertex_buffer->Unlock", hr, kFile, 541);
     }
-    if (m_index_buffer_d3d && m_index_base) {
+    if (m_index_buffer_d3d && m_index_base)
+    {
         HRESULT hr = m_index_buffer_d3d->Unlock();
-        if (FAILED(hr)) ReportD3DError("m_index_buffer_d3d->Unlock", hr, kFile, 542);
+        if (FAILED(hr))
+            ReportD3DError("m_index_buffer_d3d->Unlock", hr, kFile, 542);
     }
     VX3D_Device* device = DrawingDevice();
-    if (device) device->SetClipping(false);
+    if (device)
+        device->SetClipping(false);
 
-    m_batch_written = (m_vertex_base && m_vertex_stride) ? uint32_t(m_vertex_write - m_vertex_base) / m_vertex_stride : 0;
+    m_batch_written =
+        (m_vertex_base && m_vertex_stride) ? uint32_t(m_vertex_write - m_vertex_base) / m_vertex_stride : 0;
     m_batch_start_index = m_index_ring;
     const uint32_t indices = m_index_base ? uint32_t(m_index_write - m_index_base) : 0;
     m_index_ring += (indices / 3) * 3;
@@ -140,19 +161,26 @@ void VX3D_WorkspaceDirectX8::UnlockBuffers()
 void VX3D_WorkspaceDirectX8::Flush()
 {
     const uint32_t triangles = m_index_base ? uint32_t(m_index_write - m_index_base) / 3 : 0;
-    if (triangles < 1 || !m_current_vertex_buffer || !m_index_buffer_d3d) return;
+    if (triangles < 1 || !m_current_vertex_buffer || !m_index_buffer_d3d)
+        return;
     IDirect3DDevice8* d3d = GetNativeDevice();
-    if (!d3d) return;
+    if (!d3d)
+        return;
     HRESULT hr = d3d->SetStreamSource(0, m_current_vertex_buffer, m_vertex_stride);
-    if (FAILED(hr)) ReportD3DError("pD3DDevice->SetStreamSource", hr, kFile, 728);
+    if (FAILED(hr))
+        ReportD3DError("pD3DDevice->SetStreamSource", hr, kFile, 728);
     hr = d3d->SetIndices(m_index_buffer_d3d, m_batch_base_vertex);
-    if (FAILED(hr)) ReportD3DError("pD3DDevice->SetIndices", hr, kFile, 729);
+    if (FAILED(hr))
+        ReportD3DError("pD3DDevice->SetIndices", hr, kFile, 729);
     hr = d3d->SetVertexShader(m_vertex_format);
-    if (FAILED(hr)) ReportD3DError("pD3DDevice->SetVertexShader", hr, kFile, 730);
+    if (FAILED(hr))
+        ReportD3DError("pD3DDevice->SetVertexShader", hr, kFile, 730);
     hr = d3d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, m_batch_written, m_batch_start_index, triangles);
-    if (FAILED(hr)) ReportD3DError("pD3DDevice->DrawIndexedPrimitive", hr, kFile, 731);
+    if (FAILED(hr))
+        ReportD3DError("pD3DDevice->DrawIndexedPrimitive", hr, kFile, 731);
     VX3D_Device* device = DrawingDevice();
-    if (device) device->AddPolygonCount(int(triangles));
+    if (device)
+        device->AddPolygonCount(int(triangles));
 }
 
 void VX3D_WorkspaceDirectX8::ResetRings()
@@ -166,9 +194,11 @@ void VX3D_WorkspaceDirectX8::ReleaseBuffers()
 {
     // The native device keeps the buffers of the last draw bound (and so
     // alive): unbind them first, on the device they were made on.
-    if (m_pPlainBuffer || m_pSpecularBuffer || m_index_buffer_d3d) {
+    if (m_pPlainBuffer || m_pSpecularBuffer || m_index_buffer_d3d)
+    {
         IDirect3DDevice8* d3d = GetNativeDevice();
-        if (d3d && d3d == m_pCreatedOn) {
+        if (d3d && d3d == m_pCreatedOn)
+        {
             d3d->SetStreamSource(0, nullptr, 0);
             d3d->SetIndices(nullptr, 0);
         }
@@ -182,25 +212,33 @@ void VX3D_WorkspaceDirectX8::ReleaseBuffers()
 
 void VX3D_WorkspaceDirectX8::CreateBuffers()
 {
-    if (m_index_capacity == 0) return;
+    if (m_index_capacity == 0)
+        return;
     IDirect3DDevice8* d3d = GetNativeDevice();
-    if (!d3d) return;
+    if (!d3d)
+        return;
     // A buffer left from an earlier, partly failed creation is released rather
     // than lost, so that all three match the current capacity.
     ReleaseBuffers();
     m_pCreatedOn = d3d;
-    HRESULT hr = d3d->CreateVertexBuffer(m_index_capacity * 28, kUsage, kPlainFormat, D3DPOOL_DEFAULT, &m_pPlainBuffer);
-    if (FAILED(hr)) {
+    HRESULT hr = d3d->CreateVertexBuffer(m_index_capacity * 28, kUsage, kPlainFormat, D3DPOOL_DEFAULT,
+                                         &m_pPlainBuffer);
+    if (FAILED(hr))
+    {
         ReportD3DError("CreateVertexBuffer NoSpecular", hr, kFile, 605);
         m_pPlainBuffer = nullptr;
     }
-    hr = d3d->CreateVertexBuffer(m_index_capacity * 32, kUsage, kSpecularFormat, D3DPOOL_DEFAULT, &m_pSpecularBuffer);
-    if (FAILED(hr)) {
+    hr = d3d->CreateVertexBuffer(m_index_capacity * 32, kUsage, kSpecularFormat, D3DPOOL_DEFAULT,
+                                 &m_pSpecularBuffer);
+    if (FAILED(hr))
+    {
         ReportD3DError("CreateVertexBuffer Specular", hr, kFile, 618);
         m_pSpecularBuffer = nullptr;
     }
-    hr = d3d->CreateIndexBuffer(m_index_capacity * 2, kUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_index_buffer_d3d);
-    if (FAILED(hr)) {
+    hr = d3d->CreateIndexBuffer(m_index_capacity * 2, kUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                &m_index_buffer_d3d);
+    if (FAILED(hr))
+    {
         ReportD3DError("CreateIndexBuffer", hr, kFile, 629);
         m_index_buffer_d3d = nullptr;
     }

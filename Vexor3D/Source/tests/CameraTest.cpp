@@ -12,7 +12,7 @@ class CameraTest : public DrawingFixture
 {
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CameraTest, FreshCameraDefaults)
 {
@@ -26,7 +26,8 @@ TEST_F(CameraTest, FreshCameraDefaults)
     const Matrix34* view = camera->GetViewMatrix();
     const float* v = view->Data();
     const float* id = IDENTITY_MATRIX.Data();
-    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(v[i], id[i]) << i;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(v[i], id[i]) << i;
     EXPECT_EQ(camera->GetType(), VX3D_TYPE_CAMERA);
 }
 
@@ -88,7 +89,8 @@ TEST_F(CameraTest, ClassifySphereTable)
     };
     const float rect[4] = {0.0f, 0.0f, 64.0f, 64.0f};
     m_camera->SetViewport(rect);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(m_camera->ClassifySphere(c.centre, c.radius), c.expected)
             << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius;
     }
@@ -148,7 +150,8 @@ TEST_F(CameraTest, PickingHitsTheGroundUnderTheScreenCentre)
 TEST_F(CameraTest, CircleWithTooFewSegmentsDrawsFour)
 {
     m_device->m_line_strips = 0;
-    m_camera->DrawCircle2D(Vector2(30.0f, 20.0f), 5.0f, 2, COLOUR_WHITE, m_engine->GetDefaultTextureMaterial());
+    m_camera->DrawCircle2D(Vector2(30.0f, 20.0f), 5.0f, 2, COLOUR_WHITE,
+                           m_engine->GetDefaultTextureMaterial());
     EXPECT_EQ(m_device->m_line_strips, 4);
 }
 
@@ -164,7 +167,8 @@ TEST_F(CameraTest, Lines3DAreClippedToTheView)
     m_camera->DrawLine3D(Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 50.0f), COLOUR_WHITE, material);
     ASSERT_EQ(m_device->m_line_strips, 1);
     ASSERT_EQ(m_device->m_line_points.size(), 2u);
-    for (const Vector4& p : m_device->m_line_points) {
+    for (const Vector4& p : m_device->m_line_points)
+    {
         EXPECT_GE(p.x, -1e-3f);
         EXPECT_LE(p.x, 63.001f);
         EXPECT_GE(p.z, -1e-5f);
@@ -190,10 +194,12 @@ TEST_F(CameraTest, Lines2DAreClippedToTheViewport)
         {Vector2(10.0f, 10.0f), Vector2(20.0f, 20.0f), true},
         {Vector2(70.0f, 50.0f), Vector2(90.0f, 60.0f), false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Vector2 a = c.a, b = c.b;
         EXPECT_EQ(m_camera->ClipLineToViewport(&a, &b), c.drawn);
-        if (c.drawn) {
+        if (c.drawn)
+        {
             EXPECT_GE(a.x, 0.0f);
             EXPECT_LE(b.x, 63.0f);
         }

@@ -9,7 +9,8 @@
 namespace
 {
 
-ClipVertex V(float x, float y, float z, float w, uint32_t diffuse = 0xFFFFFFFFu, float u = 0.0f, float v = 0.0f)
+ClipVertex V(float x, float y, float z, float w, uint32_t diffuse = 0xFFFFFFFFu, float u = 0.0f,
+             float v = 0.0f)
 {
     return ClipVertex{x, y, z, w, diffuse, u, v};
 }
@@ -29,7 +30,7 @@ bool InsideAll(const ClipVertex& v)
            v.w - v.z >= -eps;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Clip, TriangleInsideComesBackUnchanged)
 {
@@ -38,7 +39,8 @@ TEST(Clip, TriangleInsideComesBackUnchanged)
     buf.a[1] = V(0.9f, 0.1f, 0.5f, 1.0f);
     buf.a[2] = V(0.5f, 0.9f, 0.5f, 1.0f);
     EXPECT_EQ(ClipPolygon(buf.a, buf.b, CLIP_PLANES_ALL, 3), 3);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         EXPECT_TRUE(InsideAll(buf.a[i]));
     }
     // Flags 0 leave the buffer and the count untouched.
@@ -65,7 +67,7 @@ TEST(Clip, OneVertexOutsideBecomesQuadOnThePlane)
     {
         uint32_t plane;
         ClipVertex outside;
-        int coordinate;  // 0 x, 1 y, 2 z
+        int coordinate; // 0 x, 1 y, 2 z
         bool high;
     };
     const Case cases[] = {
@@ -76,7 +78,8 @@ TEST(Clip, OneVertexOutsideBecomesQuadOnThePlane)
         {CLIP_PLANE_Z_LOW, V(0.5f, 0.5f, -2.0f, 1.0f), 2, false},
         {CLIP_PLANE_Z_HIGH, V(0.5f, 0.5f, 4.0f, 2.0f), 2, true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Buffers buf;
         buf.a[0] = c.outside;
         buf.a[1] = V(0.4f, 0.4f, 0.4f, 1.0f);
@@ -84,10 +87,12 @@ TEST(Clip, OneVertexOutsideBecomesQuadOnThePlane)
         const int n = ClipPolygon(buf.a, buf.b, CLIP_PLANES_ALL, 3);
         ASSERT_EQ(n, 4) << "plane " << c.plane;
         int onPlane = 0;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             const float coord = (&buf.a[i].x)[c.coordinate];
             const float target = c.high ? buf.a[i].w : 0.0f;
-            if (coord == target) ++onPlane;
+            if (coord == target)
+                ++onPlane;
             EXPECT_TRUE(InsideAll(buf.a[i])) << "plane " << c.plane << " vertex " << i;
         }
         EXPECT_EQ(onPlane, 2) << "plane " << c.plane;
@@ -118,8 +123,10 @@ TEST(Clip, HalfwayColourRoundsUpAndSpecularAlphaIsZero)
     const int n = ClipPolygonSpecular(a, b, CLIP_PLANE_X_LOW, 3);
     ASSERT_EQ(n, 4);
     bool found = false;
-    for (int i = 0; i < n; ++i) {
-        if (a[i].x == 0.0f && a[i].y == 0.5f) {
+    for (int i = 0; i < n; ++i)
+    {
+        if (a[i].x == 0.0f && a[i].y == 0.5f)
+        {
             found = true;
             EXPECT_EQ(a[i].diffuse, 0x80808080u);
             EXPECT_EQ(a[i].specular, 0x00808080u);
@@ -139,7 +146,8 @@ TEST(Clip, AllSixPlanesNeverExceedNineVertices)
     const int n = ClipPolygon(buf.a, buf.b, CLIP_PLANES_ALL, 3);
     EXPECT_GE(n, 3);
     EXPECT_LE(n, 9);
-    for (int i = 0; i < n; ++i) EXPECT_TRUE(InsideAll(buf.a[i])) << i;
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(InsideAll(buf.a[i])) << i;
 }
 
 TEST(Clip, NaNVertexCountsAsOutside)
@@ -195,7 +203,8 @@ TEST(Clip, Rectangles)
         {{2, 3, 4, 5}, {0, 0, 10, 10}, true, {2, 3, 4, 5}},
         {{0, 10, 5, 5}, {0, 0, 10, 10}, false, {0, 10, 5, 5}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VX3D_Rect r = c.r;
         EXPECT_EQ(ClipRect(&r, &c.c), c.overlap);
         EXPECT_EQ(r.x, c.expected.x);

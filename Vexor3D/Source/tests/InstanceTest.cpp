@@ -20,7 +20,8 @@ protected:
         VX3D_Mesh* mesh = new VX3D_Mesh(db, nullptr, "root mesh");
         mesh->Allocate(1, 4, 4);
         const Vector3 p[4] = {Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(1, 1, 0), Vector3(-1, 1, 0)};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             mesh->GetPositions()[i] = p[i];
             mesh->GetUVs()[i] = Vector2(0, 0);
         }
@@ -35,7 +36,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(InstanceTest, NewInstancesGoToTheFrontOfTheEngineList)
 {
@@ -55,7 +56,8 @@ TEST_F(InstanceTest, DirectionAndHugePositions)
     instance.SetDirection(Vector3(0, 0, 5));
     const float* m = instance.GetTransform().Data();
     const float* id = IDENTITY_MATRIX.Data();
-    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(m[i], id[i]) << i;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(m[i], id[i]) << i;
     DrawReports::Clear();
     instance.SetPosition(Vector3(2e20f, 0, 0));
     EXPECT_EQ(DrawReports::Count(DrawReports::Errors(), "ASSERTION"), 1);
@@ -141,7 +143,8 @@ TEST_F(InstanceTest, FaceLimitCountsFromEachPass)
     instance.SetRenderDatabase(db);
     instance.SetPosition(Vector3(0.0f, 0.0f, 10.0f));
     instance.SetFrame(2);
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 3; ++pass)
+    {
         m_workspace.m_triangles.clear();
         instance.Render(m_camera);
         EXPECT_EQ(m_workspace.m_triangles.size(), 1u) << pass;

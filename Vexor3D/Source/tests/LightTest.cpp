@@ -32,25 +32,34 @@ protected:
         m_workspace.m_diffuse_sums[0] = VX3D_Colour(0.0f, 0.0f, 0.0f);
         m_workspace.m_specular_sums[0] = VX3D_Colour(0.0f, 0.0f, 0.0f);
         const uint8_t use = 1;
-        switch (form) {
-            case 0: light->LightVertices(&p, &n, 1, &use); break;
-            case 1: light->LightVerticesSpecular(&p, &n, 1, &use); break;
-            case 2: light->LightVerticesTwoSided(&p, &n, 1, &use); break;
-            default: light->LightVerticesTwoSidedSpecular(&p, &n, 1, &use); break;
+        switch (form)
+        {
+        case 0:
+            light->LightVertices(&p, &n, 1, &use);
+            break;
+        case 1:
+            light->LightVerticesSpecular(&p, &n, 1, &use);
+            break;
+        case 2:
+            light->LightVerticesTwoSided(&p, &n, 1, &use);
+            break;
+        default:
+            light->LightVerticesTwoSidedSpecular(&p, &n, 1, &use);
+            break;
         }
         return m_workspace.m_diffuse_sums[0].r;
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LightTest, PointLightTable)
 {
     VX3D_Point_Light* light = new VX3D_Point_Light(nullptr, nullptr, "point");
     light->SetRange(4.0f);
     light->SetFalloff(0.0f);
-    light->SetFrame(IDENTITY_MATRIX);  // at the origin
-    const Vector3 away(1.0f, 0.0f, 0.0f);  // normal pointing away from the light
+    light->SetFrame(IDENTITY_MATRIX);     // at the origin
+    const Vector3 away(1.0f, 0.0f, 0.0f); // normal pointing away from the light
     struct Case
     {
         float range, falloff;
@@ -59,22 +68,24 @@ TEST_F(LightTest, PointLightTable)
         float expected;
     };
     const Case cases[] = {
-        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), away, 0, 0.5f},         // 1 / distance
-        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), away, 1, 1.0f},         // plain cosine
-        {4.0f, 0.0f, Vector3(4.0f, 0.0f, 0.0f), away, 0, 0.0f},         // at the range: outside
-        {4.0f, 0.0f, Vector3(3.9f, 0.0f, 0.0f), away, 0, 1.0f / 3.9f},  // no fading band
-        {4.0f, 2.0f, Vector3(5.0f, 0.0f, 0.0f), away, 0, 0.5f / 5.0f},  // halfway through the band
+        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), away, 0, 0.5f},        // 1 / distance
+        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), away, 1, 1.0f},        // plain cosine
+        {4.0f, 0.0f, Vector3(4.0f, 0.0f, 0.0f), away, 0, 0.0f},        // at the range: outside
+        {4.0f, 0.0f, Vector3(3.9f, 0.0f, 0.0f), away, 0, 1.0f / 3.9f}, // no fading band
+        {4.0f, 2.0f, Vector3(5.0f, 0.0f, 0.0f), away, 0, 0.5f / 5.0f}, // halfway through the band
         {4.0f, 2.0f, Vector3(5.0f, 0.0f, 0.0f), away, 1, 0.5f},
-        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), -away, 0, 0.0f},        // facing the light: nothing
-        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), -away, 3, 1.0f},        // two-sided
-        {4.0f, 0.0f, Vector3(0.0f, 0.0f, 0.0f), away, 0, 0.0f},         // at the light: nothing, no NaN
+        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), -away, 0, 0.0f}, // facing the light: nothing
+        {4.0f, 0.0f, Vector3(2.0f, 0.0f, 0.0f), -away, 3, 1.0f}, // two-sided
+        {4.0f, 0.0f, Vector3(0.0f, 0.0f, 0.0f), away, 0, 0.0f},  // at the light: nothing, no NaN
         {4.0f, 0.0f, Vector3(0.0f, 0.0f, 0.0f), away, 3, 0.0f},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         light->SetRange(c.range);
         light->SetFalloff(c.falloff);
         const float got = LightOne(light, c.position, c.normal, c.form);
-        EXPECT_NEAR(got, c.expected, 1e-5f) << "x " << c.position.x << " form " << c.form << " falloff " << c.falloff;
+        EXPECT_NEAR(got, c.expected, 1e-5f)
+            << "x " << c.position.x << " form " << c.form << " falloff " << c.falloff;
         EXPECT_FALSE(std::isnan(got));
     }
 }
@@ -82,7 +93,7 @@ TEST_F(LightTest, PointLightTable)
 TEST_F(LightTest, VertexThatIsNotReferencedOrNotUsedGetsNothing)
 {
     VX3D_Directional_Light* light = new VX3D_Directional_Light(nullptr, nullptr, "sun");
-    light->SetFrame(IDENTITY_MATRIX);  // D = +z
+    light->SetFrame(IDENTITY_MATRIX); // D = +z
     const Vector3 p(0.0f, 0.0f, 0.0f), n(0.0f, 0.0f, 1.0f);
     m_workspace.m_diffuse_sums[0] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     const uint8_t unused = 0;
@@ -116,15 +127,15 @@ TEST_F(LightTest, DirectionalSpecularPowerShapesTheHighlight)
     light->SetFrame(IDENTITY_MATRIX);
     SetWorld(IDENTITY_MATRIX);
     const Vector3 p(0.0f, 0.0f, 0.0f);
-    const Vector3 n = Normalise(Vector3(0.0f, 0.6f, 0.8f));  // y = n.H = 0.8
+    const Vector3 n = Normalise(Vector3(0.0f, 0.6f, 0.8f)); // y = n.H = 0.8
     m_workspace.m_specular_power = 1.0f;
     LightOne(light, p, n, 1);
-    EXPECT_NEAR(m_workspace.m_specular_sums[0].r, 0.8f, 1e-5f);  // k = 1: the factor is y
+    EXPECT_NEAR(m_workspace.m_specular_sums[0].r, 0.8f, 1e-5f); // k = 1: the factor is y
     m_workspace.m_specular_power = 1000.0f;
     LightOne(light, p, n, 1);
     EXPECT_LT(m_workspace.m_specular_sums[0].r, 0.01f);
     LightOne(light, p, Vector3(0.0f, 0.0f, 1.0f), 1);
-    EXPECT_NEAR(m_workspace.m_specular_sums[0].r, 1.0f, 1e-5f);  // stays 1 at y = 1
+    EXPECT_NEAR(m_workspace.m_specular_sums[0].r, 1.0f, 1e-5f); // stays 1 at y = 1
     // The light straight against the view: no half vector, no NaN.
     Matrix34 back = IDENTITY_MATRIX;
     back.Z = Vector3(0.0f, 0.0f, -1.0f);

@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         DrawingFixture::SetUp();
-        m_flat = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0), VX3D_Colour(1, 1, 1),
-                                           VX3D_Colour(0, 0, 0), 1, 0);
+        m_flat = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0),
+                                           VX3D_Colour(1, 1, 1), VX3D_Colour(0, 0, 0), 1, 0);
         m_device->SetCurrentOpacity(1.0f);
     }
 
@@ -40,8 +40,8 @@ protected:
     // culling mode 1 keeps it (its normal points away from the viewer).
     VX3D_Mesh* FacingQuad(float z, float half = 1.0f)
     {
-        return drawing::MakeQuadMesh({Vector3(-half, -half, z), Vector3(half, -half, z), Vector3(half, half, z),
-                                      Vector3(-half, half, z)},
+        return drawing::MakeQuadMesh({Vector3(-half, -half, z), Vector3(half, -half, z),
+                                      Vector3(half, half, z), Vector3(-half, half, z)},
                                      m_flat);
     }
 
@@ -54,7 +54,7 @@ protected:
     VX3D_LightingMaterial* m_flat = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MeshDrawTest, UnitQuadCoversThePredictedPixels)
 {
@@ -67,8 +67,10 @@ TEST_F(MeshDrawTest, UnitQuadCoversThePredictedPixels)
     const float t = std::tan(m_camera->GetFov() * 0.5f);
     const float halfWidth = 63.0f / (2.0f * t * 10.0f);
     const float lo = 31.5f - halfWidth, hi = 31.5f + halfWidth;
-    for (const drawing::DrawnTriangle& tri : m_workspace.m_triangles) {
-        for (const drawing::DrawnVertex& v : tri.v) {
+    for (const drawing::DrawnTriangle& tri : m_workspace.m_triangles)
+    {
+        for (const drawing::DrawnVertex& v : tri.v)
+        {
             EXPECT_TRUE(std::fabs(v.x - lo) < 1e-3f || std::fabs(v.x - hi) < 1e-3f) << v.x;
             EXPECT_TRUE(std::fabs(v.y - lo) < 1e-3f || std::fabs(v.y - hi) < 1e-3f) << v.y;
             EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
@@ -92,20 +94,22 @@ TEST_F(MeshDrawTest, FacesAreCulledByMode)
     {
         int meshMode;
         int renderMode;
-        bool flipped;  // quad seen from its back
+        bool flipped; // quad seen from its back
         size_t triangles;
     };
     const Case cases[] = {
         {1, 3, false, 2}, {1, 3, true, 0}, {2, 3, false, 0}, {2, 3, true, 2},
         {0, 3, false, 2}, {0, 3, true, 2}, {1, 2, false, 0}, {1, 2, true, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_workspace.m_triangles.clear();
         VX3D_Mesh* quad = FacingQuad(10.0f);
         quad->SetCullMode(c.meshMode);
         m_engine->m_render_mode = c.renderMode;
         Matrix34 world = IDENTITY_MATRIX;
-        if (c.flipped) {  // turned half round about y, still at z = 10
+        if (c.flipped)
+        { // turned half round about y, still at z = 10
             world.X = Vector3(-1, 0, 0);
             world.Z = Vector3(0, 0, -1);
             world.T = Vector3(0, 0, 20);
@@ -122,7 +126,8 @@ TEST_F(MeshDrawTest, EdgeOnFacesAreDrawnOnlyWithoutCulling)
     // A quad in the plane x = 0 through the eye's line of sight.
     VX3D_Mesh* quad = drawing::MakeQuadMesh(
         {Vector3(0, 1, 5), Vector3(0, 1, 8), Vector3(0, -1, 8), Vector3(0, -1, 5)}, m_flat);
-    for (int mode : {1, 2, 0}) {
+    for (int mode : {1, 2, 0})
+    {
         m_workspace.m_triangles.clear();
         quad->SetCullMode(mode);
         Draw(quad);
@@ -139,8 +144,10 @@ TEST_F(MeshDrawTest, NearPlaneAndScreenEdgesAreClippedWithoutStrayVertices)
     floor->SetCullMode(0);
     Draw(floor);
     ASSERT_GT(m_workspace.m_triangles.size(), 0u);
-    for (const drawing::DrawnTriangle& tri : m_workspace.m_triangles) {
-        for (const drawing::DrawnVertex& v : tri.v) {
+    for (const drawing::DrawnTriangle& tri : m_workspace.m_triangles)
+    {
+        for (const drawing::DrawnVertex& v : tri.v)
+        {
             EXPECT_GE(v.x, -1e-3f);
             EXPECT_LE(v.x, 63.0f + 1e-3f);
             EXPECT_GE(v.y, -1e-3f);
@@ -186,7 +193,7 @@ TEST_F(MeshDrawTest, CullingRadiusTakesTheWholeWorldViewScale)
     world.X = Vector3(10, 0, 0);
     world.Y = Vector3(0, 10, 0);
     world.Z = Vector3(0, 0, 10);
-    world.T = Vector3(12.0f, 0.0f, 10.0f);  // its left edge at x = 2, visible at z = 10
+    world.T = Vector3(12.0f, 0.0f, 10.0f); // its left edge at x = 2, visible at z = 10
     Draw(quad, world);
     EXPECT_GT(m_workspace.m_triangles.size(), 0u);
 }
@@ -204,7 +211,7 @@ TEST_F(MeshDrawTest, EveryPassFlushesTheBatch)
     EXPECT_EQ(m_workspace.m_flushes, 3);
     EXPECT_EQ(material->m_pass_states, 3);
     EXPECT_EQ(material->m_end_passes, 1);
-    EXPECT_EQ(m_workspace.m_triangles.size(), 12u);  // 4 faces drawn three times
+    EXPECT_EQ(m_workspace.m_triangles.size(), 12u); // 4 faces drawn three times
 }
 
 TEST_F(MeshDrawTest, SharedVerticesAreWrittenOncePerUV)
@@ -217,7 +224,7 @@ TEST_F(MeshDrawTest, SharedVerticesAreWrittenOncePerUV)
     m_workspace.m_triangles.clear();
     VX3D_Mesh* split = FacingQuad(10.0f);
     GroupFace& second = split->GetGroup(0)->GetFaces()[1];
-    second.uv[1] = 0;  // corner at vertex 2 now uses uv 0
+    second.uv[1] = 0; // corner at vertex 2 now uses uv 0
     Draw(split);
     EXPECT_EQ(m_workspace.m_written, 5u);
 }
@@ -226,7 +233,8 @@ TEST_F(MeshDrawTest, FaceLimitOfTheInstanceStopsDrawing)
 {
     VX3D_Instance instance(0.0f);
     m_engine->SetCurrentInstance(&instance);
-    for (int frame : {1, 0, -1, 2}) {
+    for (int frame : {1, 0, -1, 2})
+    {
         m_workspace.m_triangles.clear();
         instance.SetFrame(frame);
         VX3D_VertexLighting_Group::ResetFaceLimit();
@@ -277,7 +285,8 @@ TEST_F(MeshDrawTest, BigMeshesRestartTheBatchBeforeIndicesWrap)
 {
     // 20000 separate quads, 80000 vertices: more than one 16-bit batch holds.
     std::vector<Vector3> corners;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000; ++i)
+    {
         const float x = float(i % 200) * 0.01f - 1.0f, y = float(i / 200) * 0.01f - 0.5f;
         corners.push_back(Vector3(x, y + 0.005f, 10.0f));
         corners.push_back(Vector3(x + 0.005f, y + 0.005f, 10.0f));

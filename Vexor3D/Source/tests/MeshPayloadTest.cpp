@@ -38,12 +38,14 @@ struct Bytes
     }
     void S(const char* s)
     {
-        if (!s) {
+        if (!s)
+        {
             U16(0);
             return;
         }
         U16(uint16_t(std::strlen(s)));
-        for (const char* p = s; *p; ++p) U8(uint8_t(*p));
+        for (const char* p = s; *p; ++p)
+            U8(uint8_t(*p));
     }
 };
 
@@ -51,28 +53,31 @@ struct Bytes
 Bytes TrianglePayload(uint16_t vertexCount, uint16_t uvCount, uint16_t badIndex = 0xFFFF)
 {
     Bytes p;
-    p.S("default");        // material
-    p.S("tex_none");       // texture name (1.7+)
+    p.S("default");  // material
+    p.S("tex_none"); // texture name (1.7+)
     p.U16(vertexCount);
     p.U16(uvCount);
-    p.U16(1);              // one group
-    for (int i = 0; i < vertexCount; ++i) {
+    p.U16(1); // one group
+    for (int i = 0; i < vertexCount; ++i)
+    {
         p.F(float(i));
         p.F(float(i * i));
         p.F(5.0f);
     }
-    for (int i = 0; i < uvCount; ++i) {
+    for (int i = 0; i < uvCount; ++i)
+    {
         p.F(0.5f);
         p.F(0.25f);
     }
-    p.U16(1);              // faces
-    p.S(nullptr);          // default lighting material
-    for (int c = 0; c < 3; ++c) {
+    p.U16(1);     // faces
+    p.S(nullptr); // default lighting material
+    for (int c = 0; c < 3; ++c)
+    {
         p.U16(badIndex != 0xFFFF && c == 2 ? badIndex : uint16_t(c));
         p.U16(0);
     }
-    p.U8(1);               // culling mode
-    p.U16(0);              // index count
+    p.U8(1);  // culling mode
+    p.U16(0); // index count
     return p;
 }
 
@@ -117,17 +122,22 @@ protected:
         ASSERT_EQ(a->GetUVCount(), b->GetUVCount());
         ASSERT_EQ(a->GetGroupCount(), b->GetGroupCount());
         ASSERT_EQ(a->GetFaceCount(), b->GetFaceCount());
-        for (uint32_t i = 0; i < a->GetVertexCount(); ++i) EXPECT_EQ(a->GetPositions()[i], b->GetPositions()[i]);
-        for (uint32_t i = 0; i < a->GetUVCount(); ++i) {
+        for (uint32_t i = 0; i < a->GetVertexCount(); ++i)
+            EXPECT_EQ(a->GetPositions()[i], b->GetPositions()[i]);
+        for (uint32_t i = 0; i < a->GetUVCount(); ++i)
+        {
             EXPECT_EQ(a->GetUVs()[i].x, b->GetUVs()[i].x);
             EXPECT_EQ(a->GetUVs()[i].y, b->GetUVs()[i].y);
         }
-        for (int g = 0; g < a->GetGroupCount(); ++g) {
+        for (int g = 0; g < a->GetGroupCount(); ++g)
+        {
             EXPECT_EQ(a->GetGroup(g)->GetMaterial(), b->GetGroup(g)->GetMaterial());
-            for (uint32_t f = 0; f < a->GetGroup(g)->GetFaceCount(); ++f) {
+            for (uint32_t f = 0; f < a->GetGroup(g)->GetFaceCount(); ++f)
+            {
                 const GroupFace& fa = a->GetGroup(g)->GetFaces()[f];
                 const GroupFace& fb = b->GetGroup(g)->GetFaces()[f];
-                for (int c = 0; c < 3; ++c) {
+                for (int c = 0; c < 3; ++c)
+                {
                     EXPECT_EQ(fa.vertex[c], fb.vertex[c]);
                     EXPECT_EQ(fa.uv[c], fb.uv[c]);
                 }
@@ -139,10 +149,10 @@ protected:
     VX3D_Mesh* MakeTwoQuads()
     {
         VX3D_LightingMaterial* lm = new VX3D_LightingMaterial(nullptr, "shiny metal");
-        VX3D_Mesh* mesh = drawing::MakeQuadMesh(
-            {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0), Vector3(0, 0, 2),
-             Vector3(1, 0, 2), Vector3(1, 1, 2), Vector3(0, 1, 2)},
-            lm, "two quads");
+        VX3D_Mesh* mesh =
+            drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0),
+                                   Vector3(0, 0, 2), Vector3(1, 0, 2), Vector3(1, 1, 2), Vector3(0, 1, 2)},
+                                  lm, "two quads");
         mesh->SetCullMode(2);
         const uint32_t indices[3] = {0x10002u, 3u, 7u};
         mesh->SetIndexList(indices, 3);
@@ -150,18 +160,19 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MeshPayloadTest, RoundTripAtTheWriterVersions)
 {
-    for (float version : {1.8f, 1.93f}) {
+    for (float version : {1.8f, 1.93f})
+    {
         VX3D_Mesh* mesh = MakeTwoQuads();
         mesh->SetTextureByName("stone", 0);
         mesh->SetWrapFlags(0x3);
         VX3D_Mesh* copy = RoundTrip(mesh, version);
         ExpectSameGeometry(mesh, copy);
         ASSERT_EQ(copy->GetIndexCount(), 3);
-        EXPECT_EQ(copy->GetIndices()[0], 2);  // the low 16 bits of the source value
+        EXPECT_EQ(copy->GetIndices()[0], 2); // the low 16 bits of the source value
         ASSERT_NE(copy->GetTexture(0), nullptr);
         EXPECT_STREQ(copy->GetTexture(0)->GetName(), "stone");
         EXPECT_EQ(copy->GetMaterial(), mesh->GetMaterial());
@@ -190,7 +201,7 @@ TEST_F(MeshPayloadTest, VersionOneNinetyThreeKeepsFlagsAndTextureList)
 {
     VX3D_Mesh* mesh = MakeTwoQuads();
     mesh->SetTextureByName("a", 0);
-    mesh->SetTexture(nullptr, 2);  // slot 1 and 2 empty
+    mesh->SetTexture(nullptr, 2); // slot 1 and 2 empty
     mesh->SetRenderFlags(0);
     VX3D_Mesh* copy = RoundTrip(mesh, 1.93f);
     EXPECT_EQ(copy->GetTextures().GetCount(), 3);
@@ -204,7 +215,7 @@ TEST_F(MeshPayloadTest, CorruptPayloadsFailTheLoad)
     {
         const char* what;
         Bytes bytes;
-        size_t truncateTo;  // 0 = whole
+        size_t truncateTo; // 0 = whole
     };
     const Bytes good = TrianglePayload(3, 1);
     std::vector<Case> cases = {
@@ -215,8 +226,10 @@ TEST_F(MeshPayloadTest, CorruptPayloadsFailTheLoad)
         {"truncated in the faces", good, good.b.size() - 6},
         {"truncated before the index count", good, good.b.size() - 1},
     };
-    for (Case& c : cases) {
-        if (c.truncateTo) c.bytes.b.resize(c.truncateTo);
+    for (Case& c : cases)
+    {
+        if (c.truncateTo)
+            c.bytes.b.resize(c.truncateTo);
         VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, c.what);
         EXPECT_EQ(LoadBytes(mesh, c.bytes, 1.8f), 1) << c.what;
     }
@@ -292,17 +305,19 @@ TEST_F(MeshPayloadTest, DegenerateFacesAndUnusedVerticesGetZeroNormals)
     mesh->Allocate(1, 4, 1);
     mesh->GetPositions()[0] = Vector3(0, 0, 0);
     mesh->GetPositions()[1] = Vector3(1, 1, 1);
-    mesh->GetPositions()[2] = Vector3(2, 2, 2);  // on one line with 0 and 1
-    mesh->GetPositions()[3] = Vector3(5, 0, 0);  // used by no face
+    mesh->GetPositions()[2] = Vector3(2, 2, 2); // on one line with 0 and 1
+    mesh->GetPositions()[3] = Vector3(5, 0, 0); // used by no face
     mesh->GetUVs()[0] = Vector2(0, 0);
     mesh->GetGroup(0)->Allocate(1);
     GroupFace& f = mesh->GetGroup(0)->GetFaces()[0];
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3; ++c)
+    {
         f.vertex[c] = uint16_t(c);
         f.uv[c] = 0;
     }
     EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         const Vector3 n = mesh->GetNormals()[i];
         EXPECT_EQ(n, Vector3(0, 0, 0)) << i;
     }
@@ -312,7 +327,8 @@ TEST_F(MeshPayloadTest, DegenerateFacesAndUnusedVerticesGetZeroNormals)
 
 TEST_F(MeshPayloadTest, InvalidFaceFailsPrepare)
 {
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
+    VX3D_Mesh* mesh =
+        drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
     mesh->GetPositions()[1].x = std::numeric_limits<float>::quiet_NaN();
     DrawReports::Clear();
     EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 1);
@@ -333,14 +349,14 @@ TEST_F(MeshPayloadTest, RenderFlagsChooseTheSpecialMaterials)
 
 TEST_F(MeshPayloadTest, WeldingMergesCloseVerticesAndRemapsFaces)
 {
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0),
-                                             Vector3(1.0005f, 0, 0), Vector3(2, 0, 0), Vector3(2, 1, 0),
-                                             Vector3(1, 1.0005f, 0)});
+    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0),
+                                             Vector3(0, 1, 0), Vector3(1.0005f, 0, 0), Vector3(2, 0, 0),
+                                             Vector3(2, 1, 0), Vector3(1, 1.0005f, 0)});
     const uint32_t indices[4] = {4, 1, 7, 2};
     mesh->SetIndexList(indices, 4);
     mesh->WeldVertices(0.001f);
     EXPECT_EQ(mesh->GetVertexCount(), 6u);
-    const GroupFace& f = mesh->GetGroup(0)->GetFaces()[2];  // first face of the second quad
+    const GroupFace& f = mesh->GetGroup(0)->GetFaces()[2]; // first face of the second quad
     EXPECT_EQ(f.vertex[0], 1);
     ASSERT_EQ(mesh->GetIndexCount(), 2);
     EXPECT_EQ(mesh->GetIndices()[0], 1);
@@ -354,14 +370,17 @@ TEST_F(MeshPayloadTest, MergingGroupsKeepsEveryFace)
     VX3D_LightingMaterial* b = new VX3D_LightingMaterial(nullptr, "b");
     VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "groups");
     mesh->Allocate(3, 3, 3);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         mesh->GetPositions()[i] = Vector3(float(i), float(i == 2), 0.0f);
         mesh->GetUVs()[i] = Vector2(0, 0);
     }
     VX3D_LightingMaterial* order[3] = {a, b, a};
-    for (int g = 0; g < 3; ++g) {
+    for (int g = 0; g < 3; ++g)
+    {
         mesh->GetGroup(g)->Allocate(uint32_t(g + 1), order[g]);
-        for (int f = 0; f <= g; ++f) mesh->GetGroup(g)->SetFace(uint32_t(f), 0, 1, 2);
+        for (int f = 0; f <= g; ++f)
+            mesh->GetGroup(g)->SetFace(uint32_t(f), 0, 1, 2);
     }
     mesh->MergeGroupsByMaterial();
     ASSERT_EQ(mesh->GetGroupCount(), 2);
@@ -375,7 +394,8 @@ TEST_F(MeshPayloadTest, MergingGroupsKeepsEveryFace)
 TEST_F(MeshPayloadTest, SubtreeDetailLevelCountsVisibleTriangles)
 {
     VX3D_Mesh* parent = MakeTwoQuads();
-    VX3D_Mesh* child = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
+    VX3D_Mesh* child =
+        drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
     parent->AddChild(child);
     EXPECT_EQ(parent->SetSubtreeDetailLevel(0), 6);
     parent->SetFlags(VX3D_NODE_HIDDEN);

@@ -33,7 +33,10 @@ std::vector<std::string>& Errors()
     static std::vector<std::string> v;
     return v;
 }
-void OnError(const char* text) { Errors().push_back(text); }
+void OnError(const char* text)
+{
+    Errors().push_back(text);
+}
 void OnQuiet(const char*) {}
 
 class MeshPixelTest : public ::testing::Test
@@ -66,8 +69,8 @@ protected:
         m_camera = new VX3D_Camera(nullptr, nullptr, "pixel camera");
         m_engine->SetCamera(m_camera);
         m_camera->SetViewportToDevice();
-        m_white = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0), VX3D_Colour(1, 1, 1),
-                                            VX3D_Colour(0, 0, 0), 1, 0);
+        m_white = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0),
+                                            VX3D_Colour(1, 1, 1), VX3D_Colour(0, 0, 0), 1, 0);
     }
 
     void TearDown() override
@@ -86,14 +89,15 @@ protected:
         mesh->Allocate(1, 4, 4);
         const Vector3 p[4] = {Vector3(x - half, y - half, z), Vector3(x + half, y - half, z),
                               Vector3(x + half, y + half, z), Vector3(x - half, y + half, z)};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             mesh->GetPositions()[i] = p[i];
             mesh->GetUVs()[i] = Vector2(0, 0);
         }
         mesh->GetGroup(0)->Allocate(2, material);
         mesh->GetGroup(0)->SetFace(0, 0, 1, 2);
         mesh->GetGroup(0)->SetFace(1, 0, 2, 3);
-        mesh->SetTexture(nullptr, 0);  // no texture: the stage samples white
+        mesh->SetTexture(nullptr, 0); // no texture: the stage samples white
         EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
         return mesh;
     }
@@ -130,7 +134,8 @@ protected:
     int CountLit() const
     {
         int n = 0;
-        for (uint32_t p : m_frame) n += (p & 0x00FFFFFFu) != 0;
+        for (uint32_t p : m_frame)
+            n += (p & 0x00FFFFFFu) != 0;
         return n;
     }
 
@@ -142,7 +147,7 @@ protected:
     std::vector<uint32_t> m_frame;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MeshPixelTest, QuadCoversThePixelsTheProjectionPredicts)
 {
@@ -176,13 +181,14 @@ TEST_F(MeshPixelTest, BackFacesAreCulledByMode)
         bool turned;
         bool drawn;
     };
-    const Case cases[] = {{1, false, true}, {1, true, false}, {2, false, false}, {2, true, true},
-                          {0, false, true}, {0, true, true}};
-    Matrix34 turned = IDENTITY_MATRIX;  // half a turn about y around z = 10
+    const Case cases[] = {{1, false, true}, {1, true, false}, {2, false, false},
+                          {2, true, true},  {0, false, true}, {0, true, true}};
+    Matrix34 turned = IDENTITY_MATRIX; // half a turn about y around z = 10
     turned.X = Vector3(-1, 0, 0);
     turned.Z = Vector3(0, 0, -1);
     turned.T = Vector3(0, 0, 20);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VX3D_Mesh* quad = Quad(0.0f, 0.0f, 10.0f, 1.0f, m_white);
         quad->SetCullMode(c.mode);
         BeginFrame();
@@ -196,14 +202,18 @@ TEST_F(MeshPixelTest, FloorCrossingTheNearPlaneAndTheEdgesIsClippedCleanly)
 {
     VX3D_Mesh* floor = new VX3D_Mesh(nullptr, nullptr, "floor");
     floor->Allocate(1, 4, 1);
-    const Vector3 p[4] = {Vector3(-50, -2, -20), Vector3(-50, -2, 80), Vector3(50, -2, 80), Vector3(50, -2, -20)};
-    for (int i = 0; i < 4; ++i) floor->GetPositions()[i] = p[i];
+    const Vector3 p[4] = {Vector3(-50, -2, -20), Vector3(-50, -2, 80), Vector3(50, -2, 80),
+                          Vector3(50, -2, -20)};
+    for (int i = 0; i < 4; ++i)
+        floor->GetPositions()[i] = p[i];
     floor->GetUVs()[0] = Vector2(0, 0);
     floor->GetGroup(0)->Allocate(2, m_white);
     GroupFace* f = floor->GetGroup(0)->GetFaces();
     const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int i = 0; i < 2; ++i) {
-        for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
             f[i].vertex[c] = corners[i][c];
             f[i].uv[c] = 0;
         }
@@ -220,9 +230,10 @@ TEST_F(MeshPixelTest, FloorCrossingTheNearPlaneAndTheEdgesIsClippedCleanly)
     // Clip space maps 0..1 onto pixels 0..639 and 0..479, so a polygon clipped
     // at the right and bottom planes ends on the centres of the last column
     // and row, which the top-left rule leaves out.
-    for (int x = 0; x < 639; x += 7) {
-        EXPECT_EQ(Pixel(x, 478), 0xFFFFFFu) << x;         // the floor reaches the bottom corners
-        EXPECT_EQ(Pixel(x, horizon - 3), 0u) << x;        // nothing above the far edge
+    for (int x = 0; x < 639; x += 7)
+    {
+        EXPECT_EQ(Pixel(x, 478), 0xFFFFFFu) << x;  // the floor reaches the bottom corners
+        EXPECT_EQ(Pixel(x, horizon - 3), 0u) << x; // nothing above the far edge
         EXPECT_EQ(Pixel(x, 0), 0u) << x;
     }
     EXPECT_EQ(Pixel(638, 478), 0xFFFFFFu);
@@ -231,14 +242,15 @@ TEST_F(MeshPixelTest, FloorCrossingTheNearPlaneAndTheEdgesIsClippedCleanly)
 
 TEST_F(MeshPixelTest, FrameLightsGiveTheComputedVertexColours)
 {
-    VX3D_LightingMaterial* lit = new VX3D_LightingMaterial(nullptr, "lit", 1, VX3D_Colour(0.1f, 0.1f, 0.1f),
-                                                           VX3D_Colour(1.0f, 0.5f, 0.25f), VX3D_Colour(0, 0, 0), 1, 0);
+    VX3D_LightingMaterial* lit =
+        new VX3D_LightingMaterial(nullptr, "lit", 1, VX3D_Colour(0.1f, 0.1f, 0.1f),
+                                  VX3D_Colour(1.0f, 0.5f, 0.25f), VX3D_Colour(0, 0, 0), 1, 0);
     // The quad's normal points along +z, away from the viewer.
     struct Case
     {
         bool point;
-        Vector3 direction;  // of a directional light
-        Vector3 position;   // of a point light
+        Vector3 direction; // of a directional light
+        Vector3 position;  // of a point light
         float range;
         uint32_t expected;
     };
@@ -252,16 +264,20 @@ TEST_F(MeshPixelTest, FrameLightsGiveTheComputedVertexColours)
         // point light 2 in front of the quad's plane, straight on the centre: 1/2
         {true, Vector3(), Vector3(0, 0, 8), 10.0f, 0x995939u},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_engine->ClearLights();
         Matrix34 frame = IDENTITY_MATRIX;
         VX3D_Light* light;
-        if (c.point) {
+        if (c.point)
+        {
             VX3D_Point_Light* p = new VX3D_Point_Light(nullptr, nullptr, "p");
             p->SetRange(c.range);
             frame.T = c.position;
             light = p;
-        } else {
+        }
+        else
+        {
             light = new VX3D_Directional_Light(nullptr, nullptr, "d");
             frame.Z = c.direction;
         }
@@ -271,13 +287,17 @@ TEST_F(MeshPixelTest, FrameLightsGiveTheComputedVertexColours)
         BeginFrame();
         Draw(quad);
         EndFrame();
-        if (c.point) {
+        if (c.point)
+        {
             // Sub-pixel quad: check the lit vertex colour in the workspace instead.
-            EXPECT_EQ(m_device->GetWorkspace()->m_packed_diffuse[0] & 0x00FFFFFFu, c.expected) << std::hex
-                << m_device->GetWorkspace()->m_packed_diffuse[0];
-        } else {
+            EXPECT_EQ(m_device->GetWorkspace()->m_packed_diffuse[0] & 0x00FFFFFFu, c.expected)
+                << std::hex << m_device->GetWorkspace()->m_packed_diffuse[0];
+        }
+        else
+        {
             const uint32_t got = Pixel(320, 240);
-            for (int shift = 0; shift < 24; shift += 8) {
+            for (int shift = 0; shift < 24; shift += 8)
+            {
                 EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 1)
                     << std::hex << got << " expected " << c.expected;
             }
@@ -299,7 +319,7 @@ TEST_F(MeshPixelTest, TranslucentFacesAreDrawnBehindToFront)
     nearQuad->SetMaterial(translucent);
     farQuad->SetMaterial(translucent);
     BeginFrame();
-    Draw(nearQuad);  // the near one first: the sorter must reorder
+    Draw(nearQuad); // the near one first: the sorter must reorder
     Draw(farQuad);
     EndFrame();
     // Far blue over black at opacity 0.5, then near red over it.

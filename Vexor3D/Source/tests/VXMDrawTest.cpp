@@ -63,7 +63,8 @@ void WriteTGA(const std::string& path, int size, uint8_t r, uint8_t g, uint8_t b
     bytes[12] = uint8_t(size);
     bytes[14] = uint8_t(size);
     bytes[16] = 24;
-    for (int i = 0; i < size * size; ++i) {
+    for (int i = 0; i < size * size; ++i)
+    {
         bytes.push_back(b);
         bytes.push_back(g);
         bytes.push_back(r);
@@ -122,7 +123,8 @@ protected:
         mesh->Allocate(1, 4, 4);
         const Vector3 p[4] = {Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(1, 1, 0), Vector3(-1, 1, 0)};
         const Vector2 uv[4] = {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             mesh->GetPositions()[i] = p[i];
             mesh->GetUVs()[i] = uv[i];
         }
@@ -165,7 +167,7 @@ protected:
     VX3D_Camera* m_camera = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(VXMDrawTest, LoadedLitTexturedMeshDrawsTheExpectedPixels)
 {

@@ -35,11 +35,12 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(VertexLightingGroupTest, MarkingCountsReferencesPerFace)
 {
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(-1, -1, 5), Vector3(1, -1, 5), Vector3(1, 1, 5), Vector3(-1, 1, 5)});
+    VX3D_Mesh* mesh =
+        drawing::MakeQuadMesh({Vector3(-1, -1, 5), Vector3(1, -1, 5), Vector3(1, 1, 5), Vector3(-1, 1, 5)});
     SetWorld(IDENTITY_MATRIX);
     m_workspace.Reserve(mesh->GetFaceCount(), mesh->GetVertexCount());
     mesh->GetGroup(0)->MarkFrontFaces(mesh->GetPositions());
@@ -59,7 +60,8 @@ TEST_F(VertexLightingGroupTest, MarkingCountsReferencesPerFace)
 
 TEST_F(VertexLightingGroupTest, ClipFlagsUnionAndInsideMask)
 {
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(-1, -1, 5), Vector3(1, -1, 5), Vector3(1, 1, 5), Vector3(-1, 1, 5)});
+    VX3D_Mesh* mesh =
+        drawing::MakeQuadMesh({Vector3(-1, -1, 5), Vector3(1, -1, 5), Vector3(1, 1, 5), Vector3(-1, 1, 5)});
     m_workspace.Reserve(2, 4);
     m_workspace.m_visibility[0] = 1;
     m_workspace.m_visibility[1] = 1;
@@ -71,7 +73,8 @@ TEST_F(VertexLightingGroupTest, ClipFlagsUnionAndInsideMask)
     m_workspace.m_clip_codes[3] = CLIP_PLANE_X_LOW;
     m_workspace.m_clip_codes[2] = CLIP_PLANE_X_LOW | CLIP_PLANE_Y_LOW;
     mesh->GetGroup(0)->ComputeClipFlags(&m_workspace);
-    EXPECT_EQ(m_workspace.m_clip_unions[0], uint32_t(CLIP_PLANE_X_LOW | CLIP_PLANE_X_HIGH | CLIP_PLANE_Y_LOW));
+    EXPECT_EQ(m_workspace.m_clip_unions[0],
+              uint32_t(CLIP_PLANE_X_LOW | CLIP_PLANE_X_HIGH | CLIP_PLANE_Y_LOW));
     EXPECT_EQ(m_workspace.m_inside_masks[0], 63u);
     EXPECT_EQ(m_workspace.m_inside_masks[1] & CLIP_PLANE_X_LOW, 0u);
 }
@@ -79,8 +82,8 @@ TEST_F(VertexLightingGroupTest, ClipFlagsUnionAndInsideMask)
 TEST_F(VertexLightingGroupTest, RecordRoundTripKeepsFacesAndMaterial)
 {
     VX3D_LightingMaterial* brass = new VX3D_LightingMaterial(nullptr, "Brass");
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)},
-                                            brass);
+    VX3D_Mesh* mesh = drawing::MakeQuadMesh(
+        {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)}, brass);
     VX3D_VertexLighting_Group copy;
     ASSERT_EQ(RoundTrip(mesh, &copy, "vx3d_group_record.bin"), 0);
     EXPECT_EQ(copy.GetMaterial(), brass);
@@ -89,7 +92,8 @@ TEST_F(VertexLightingGroupTest, RecordRoundTripKeepsFacesAndMaterial)
     EXPECT_EQ(copy.GetFaces()[1].uv[1], 2);
 
     // The default material is written without a name and read back as default.
-    VX3D_Mesh* plain = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
+    VX3D_Mesh* plain =
+        drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)});
     VX3D_VertexLighting_Group copy2;
     ASSERT_EQ(RoundTrip(plain, &copy2, "vx3d_group_plain.bin"), 0);
     EXPECT_EQ(copy2.GetMaterial(), m_engine->GetDefaultLightingMaterial());
@@ -98,8 +102,8 @@ TEST_F(VertexLightingGroupTest, RecordRoundTripKeepsFacesAndMaterial)
 TEST_F(VertexLightingGroupTest, LogoFilesTakeTheTeamLogoMaterial)
 {
     VX3D_LightingMaterial* brass = new VX3D_LightingMaterial(nullptr, "Brass");
-    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)},
-                                            brass);
+    VX3D_Mesh* mesh = drawing::MakeQuadMesh(
+        {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)}, brass);
     VX3D_VertexLighting_Group copy;
     // Without "teamlogo" the default one.
     ASSERT_EQ(RoundTrip(mesh, &copy, "vexlogo_a.vxm"), 0);

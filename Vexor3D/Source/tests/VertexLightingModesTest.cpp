@@ -16,9 +16,11 @@ protected:
     {
         DrawingFixture::SetUp();
         // One upward-facing quad in front of the camera.
-        m_mesh = drawing::MakeQuadMesh({Vector3(-1, 0, 5), Vector3(1, 0, 5), Vector3(1, 0, 7), Vector3(-1, 0, 7)});
+        m_mesh =
+            drawing::MakeQuadMesh({Vector3(-1, 0, 5), Vector3(1, 0, 5), Vector3(1, 0, 7), Vector3(-1, 0, 7)});
         m_workspace.Reserve(m_mesh->GetFaceCount(), m_mesh->GetVertexCount());
-        for (uint32_t i = 0; i < 4; ++i) m_workspace.m_reference_counts[i] = 1;
+        for (uint32_t i = 0; i < 4; ++i)
+            m_workspace.m_reference_counts[i] = 1;
         m_device->SetCurrentOpacity(1.0f);
         SetWorld(IDENTITY_MATRIX);
     }
@@ -32,12 +34,12 @@ protected:
     VX3D_Mesh* m_mesh = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(VertexLightingModesTest, ModeZeroPaintsTheClampedDiffuse)
 {
-    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(nullptr, "flat", 0, VX3D_Colour(0, 0, 0),
-                                                         VX3D_Colour(2.0f, 0.5f, -1.0f), VX3D_Colour(0, 0, 0), 1, 0);
+    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(
+        nullptr, "flat", 0, VX3D_Colour(0, 0, 0), VX3D_Colour(2.0f, 0.5f, -1.0f), VX3D_Colour(0, 0, 0), 1, 0);
     m_device->SetCurrentOpacity(0.5f);
     Light(m, 0);
     // 0.5 x 255 = 127.5 rounds to even: 128; channels clamp to 255 and 0.
@@ -60,8 +62,8 @@ TEST_F(VertexLightingModesTest, ModeOneWithoutLightsIsTheAmbientSum)
 
 TEST_F(VertexLightingModesTest, DirectionalAndPointLightsGiveTheComputedColours)
 {
-    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(nullptr, "lit", 1, VX3D_Colour(0, 0, 0),
-                                                         VX3D_Colour(1.0f, 0.5f, 1.0f), VX3D_Colour(0, 0, 0), 1, 0);
+    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(
+        nullptr, "lit", 1, VX3D_Colour(0, 0, 0), VX3D_Colour(1.0f, 0.5f, 1.0f), VX3D_Colour(0, 0, 0), 1, 0);
     // The quad's normals point along -y (faces (0,1,2): (1,0,0)x(2,0,2) is -y).
     const Vector3 normal = m_mesh->GetNormals()[0];
     ASSERT_NEAR(normal.y, -1.0f, 1e-6f);
@@ -72,32 +74,37 @@ TEST_F(VertexLightingModesTest, DirectionalAndPointLightsGiveTheComputedColours)
         Matrix34 frame;
         VX3D_Colour colour;
         float range;
-        uint32_t expected0;  // packed colour of vertex 0 at (-1, 0, 5)
+        uint32_t expected0; // packed colour of vertex 0 at (-1, 0, 5)
     };
-    Matrix34 down = IDENTITY_MATRIX;  // a directional light shining along -y
+    Matrix34 down = IDENTITY_MATRIX; // a directional light shining along -y
     down.Z = Vector3(0.0f, -1.0f, 0.0f);
     Matrix34 slanted = IDENTITY_MATRIX;
     slanted.Z = Normalise(Vector3(0.0f, -1.0f, 1.0f));
     const Case cases[] = {
         {false, down, VX3D_Colour(1, 1, 1), 0.0f, 0xFFFF80FFu},
-        {false, slanted, VX3D_Colour(1, 1, 1), 0.0f, 0xFFB45AB4u},  // cos 45 = 0.7071
+        {false, slanted, VX3D_Colour(1, 1, 1), 0.0f, 0xFFB45AB4u}, // cos 45 = 0.7071
         {true, drawing::Translation(-1.0f, 2.0f, 5.0f), VX3D_Colour(1, 1, 1), 10.0f, 0xFF804080u},  // 1/2
-        {true, drawing::Translation(-1.0f, -2.0f, 5.0f), VX3D_Colour(1, 1, 1), 10.0f, 0xFF000000u},  // behind
+        {true, drawing::Translation(-1.0f, -2.0f, 5.0f), VX3D_Colour(1, 1, 1), 10.0f, 0xFF000000u}, // behind
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         m_engine->ClearLights();
         VX3D_Light* light;
-        if (c.point) {
+        if (c.point)
+        {
             VX3D_Point_Light* p = new VX3D_Point_Light(nullptr, nullptr, "p");
             p->SetRange(c.range);
             light = p;
-        } else {
+        }
+        else
+        {
             light = new VX3D_Directional_Light(nullptr, nullptr, "d");
         }
         m_engine->AddLight(light, c.colour, c.frame);
         ASSERT_EQ(m_engine->GetLightList().GetCount(), 1);
         Light(m, 1);
-        EXPECT_EQ(m_workspace.m_packed_diffuse[0], c.expected0) << std::hex << m_workspace.m_packed_diffuse[0];
+        EXPECT_EQ(m_workspace.m_packed_diffuse[0], c.expected0)
+            << std::hex << m_workspace.m_packed_diffuse[0];
     }
     m_engine->ClearLights();
 }
@@ -125,8 +132,8 @@ TEST_F(VertexLightingModesTest, ScaledModelsAreLitThroughTheTrueInverse)
 
 TEST_F(VertexLightingModesTest, ModeTwoAddsSpecularAndTurnsItOn)
 {
-    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(nullptr, "shiny", 2, VX3D_Colour(0, 0, 0),
-                                                         VX3D_Colour(0.5f, 0.5f, 0.5f), VX3D_Colour(1, 1, 1), 1, 0);
+    VX3D_LightingMaterial* m = new VX3D_LightingMaterial(
+        nullptr, "shiny", 2, VX3D_Colour(0, 0, 0), VX3D_Colour(0.5f, 0.5f, 0.5f), VX3D_Colour(1, 1, 1), 1, 0);
     // Light along -y and the view along -y too: the half vector is -y = the normal.
     Matrix34 down = IDENTITY_MATRIX;
     down.Z = Vector3(0.0f, -1.0f, 0.0f);
@@ -136,7 +143,7 @@ TEST_F(VertexLightingModesTest, ModeTwoAddsSpecularAndTurnsItOn)
     VX3D_Node::m_current_world_view_matrix = view;
     Matrix34 inverse;
     Matrix34::InverseRigid(&inverse, view);
-    VX3D_Node::m_current_world_view_matrix = inverse;  // object-space view direction is then -y
+    VX3D_Node::m_current_world_view_matrix = inverse; // object-space view direction is then -y
     m_engine->AddLight(new VX3D_Directional_Light(nullptr, nullptr, "d"), COLOUR_WHITE, down);
     Light(m, 2);
     EXPECT_EQ(m_workspace.m_packed_specular[0], 0x00FFFFFFu);

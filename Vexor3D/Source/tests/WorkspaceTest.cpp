@@ -30,7 +30,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WorkspaceTest, ReserveGrowsInSteps)
 {
@@ -52,11 +52,15 @@ TEST_F(WorkspaceTest, ReserveGrowsInSteps)
 TEST_F(WorkspaceTest, ReserveClearsTheCountersItWasGiven)
 {
     m_workspace.Reserve(4, 8);
-    for (uint32_t i = 0; i < 8; ++i) m_workspace.m_reference_counts[i] = 7;
-    for (uint32_t i = 0; i < 4; ++i) m_workspace.m_visibility[i] = 7;
+    for (uint32_t i = 0; i < 8; ++i)
+        m_workspace.m_reference_counts[i] = 7;
+    for (uint32_t i = 0; i < 4; ++i)
+        m_workspace.m_visibility[i] = 7;
     m_workspace.Reserve(4, 8);
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(m_workspace.m_reference_counts[i], 0u);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(m_workspace.m_visibility[i], 0u);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(m_workspace.m_reference_counts[i], 0u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(m_workspace.m_visibility[i], 0u);
 }
 
 TEST_F(WorkspaceTest, ClippedPolygonOfFiveVerticesIsAFan)
@@ -77,17 +81,21 @@ TEST_F(WorkspaceTest, ClippedPolygonOfFiveVerticesIsAFan)
     EXPECT_EQ(m_workspace.GetBatchVertexCount(), 5u);
     const uint32_t n = m_workspace.GetBatchVertexCount();
     ASSERT_EQ(m_workspace.GetBatchIndexCount(), (n - 2) * 3);
-    for (uint32_t k = 2; k < n; ++k) {
+    for (uint32_t k = 2; k < n; ++k)
+    {
         EXPECT_EQ(m_workspace.m_index_base[(k - 2) * 3 + 0], 0);
         EXPECT_EQ(m_workspace.m_index_base[(k - 2) * 3 + 1], k - 1);
         EXPECT_EQ(m_workspace.m_index_base[(k - 2) * 3 + 2], k);
     }
     // The three reference counts went down.
-    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(m_workspace.m_reference_counts[k], 0u);
+    for (uint32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(m_workspace.m_reference_counts[k], 0u);
     m_workspace.UnlockBuffers();
     m_workspace.Flush();
-    for (const drawing::DrawnTriangle& t : m_workspace.m_triangles) {
-        for (const drawing::DrawnVertex& v : t.v) {
+    for (const drawing::DrawnTriangle& t : m_workspace.m_triangles)
+    {
+        for (const drawing::DrawnVertex& v : t.v)
+        {
             EXPECT_LE(v.x, 63.0f + 1e-4f);
             EXPECT_LE(v.y, 47.0f + 1e-4f);
             EXPECT_FLOAT_EQ(v.u, 0.75f);
@@ -105,17 +113,19 @@ TEST_F(WorkspaceTest, FiveVertexFanIndices)
     SetVertex(1, Vector4(1.5f, 0.1f, 0.5f, 1.0f));
     SetVertex(2, Vector4(0.5f, 0.9f, 0.5f, 1.0f));
     GroupFace face{};
-    for (int c = 0; c < 3; ++c) face.vertex[c] = uint16_t(c);
+    for (int c = 0; c < 3; ++c)
+        face.vertex[c] = uint16_t(c);
     const Vector2 uvs[1] = {Vector2(0, 0)};
     const Vector2 offset(0, 0);
     // First a one-vertex face so that the fan does not start at 0.
     m_workspace.m_batch_vertex_counter = 1;
     m_workspace.m_vertex_write += 28;
     m_workspace.AddClippedTriangle(&face, CLIP_PLANE_X_LOW | CLIP_PLANE_X_HIGH, &offset, uvs);
-    ASSERT_EQ(m_workspace.GetBatchVertexCount(), 6u);  // 1 + 5
+    ASSERT_EQ(m_workspace.GetBatchVertexCount(), 6u); // 1 + 5
     const uint16_t expected[9] = {1, 2, 3, 1, 3, 4, 1, 4, 5};
     ASSERT_EQ(m_workspace.GetBatchIndexCount(), 9u);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(m_workspace.m_index_base[i], expected[i]) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(m_workspace.m_index_base[i], expected[i]) << i;
 }
 
 TEST_F(WorkspaceTest, EmptyClipResultWritesNothingButCountsDown)
@@ -126,13 +136,15 @@ TEST_F(WorkspaceTest, EmptyClipResultWritesNothingButCountsDown)
     SetVertex(1, Vector4(-0.2f, 0.1f, 0.5f, 1.0f));
     SetVertex(2, Vector4(-0.1f, 0.9f, 0.5f, 1.0f));
     GroupFace face{};
-    for (int c = 0; c < 3; ++c) face.vertex[c] = uint16_t(c);
+    for (int c = 0; c < 3; ++c)
+        face.vertex[c] = uint16_t(c);
     const Vector2 uvs[1] = {Vector2(0, 0)};
     const Vector2 offset(0, 0);
     m_workspace.AddClippedTriangle(&face, CLIP_PLANE_X_LOW, &offset, uvs);
     EXPECT_EQ(m_workspace.GetBatchVertexCount(), 0u);
     EXPECT_EQ(m_workspace.GetBatchIndexCount(), 0u);
-    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(m_workspace.m_reference_counts[k], 0u);
+    for (uint32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(m_workspace.m_reference_counts[k], 0u);
 }
 
 TEST_F(WorkspaceTest, ViewportMapping)
@@ -145,7 +157,8 @@ TEST_F(WorkspaceTest, ViewportMapping)
     SetVertex(1, Vector4(0.0f, 1.0f, 0.5f, 1.0f));
     SetVertex(2, Vector4(1.0f, 0.0f, 0.5f, 1.0f));
     GroupFace face{};
-    for (int c = 0; c < 3; ++c) face.vertex[c] = uint16_t(c);
+    for (int c = 0; c < 3; ++c)
+        face.vertex[c] = uint16_t(c);
     const Vector2 uvs[1] = {Vector2(0, 0)};
     const Vector2 offset(0, 0);
     m_workspace.AddClippedTriangleSpecular(&face, 0, &offset, uvs);
@@ -159,9 +172,9 @@ TEST_F(WorkspaceTest, ViewportMapping)
 
 TEST_F(WorkspaceTest, SetLightingTakesTheMaterialOrTheTeamColour)
 {
-    VX3D_LightingMaterial* plain = new VX3D_LightingMaterial(nullptr, "plain", 1, VX3D_Colour(0.1f, 0.2f, 0.3f),
-                                                             VX3D_Colour(0.4f, 0.5f, 0.6f), VX3D_Colour(0.7f, 0.8f, 0.9f),
-                                                             5.0f, 0);
+    VX3D_LightingMaterial* plain =
+        new VX3D_LightingMaterial(nullptr, "plain", 1, VX3D_Colour(0.1f, 0.2f, 0.3f),
+                                  VX3D_Colour(0.4f, 0.5f, 0.6f), VX3D_Colour(0.7f, 0.8f, 0.9f), 5.0f, 0);
     VX3D_LightingMaterial* team = new VX3D_LightingMaterial(nullptr, "TeamBlue");
     m_engine->m_team_colour = VX3D_Colour(0, 0, 1);
     m_workspace.SetLighting(plain);
@@ -233,7 +246,7 @@ TEST_F(WorkspaceDirectX8Test, RingsAppendAndDiscardWhenABatchDoesNotFit)
     m_ws->Reserve(1500, 3000);
     m_ws->ResetRings();
     // The first lock of a frame discards: the ring starts at 0.
-    Batch(3);  // 9 vertices... in a 4500-vertex ring
+    Batch(3); // 9 vertices... in a 4500-vertex ring
     EXPECT_EQ(m_ws->GetBatchBaseVertex(), 0u);
     EXPECT_EQ(m_ws->GetPlainRing(), 9u);
     // 4491 more fit exactly after the 9.
@@ -243,7 +256,8 @@ TEST_F(WorkspaceDirectX8Test, RingsAppendAndDiscardWhenABatchDoesNotFit)
     Batch(1);
     EXPECT_EQ(m_ws->GetBatchBaseVertex(), 0u);
     EXPECT_EQ(m_ws->GetIndexRing(), 3u);
-    EXPECT_TRUE(DrawReports::Errors().empty()) << (DrawReports::Errors().empty() ? "" : DrawReports::Errors().front());
+    EXPECT_TRUE(DrawReports::Errors().empty())
+        << (DrawReports::Errors().empty() ? "" : DrawReports::Errors().front());
 }
 
 TEST_F(WorkspaceDirectX8Test, FlushDrawsWholeTrianglesOnly)
@@ -260,13 +274,16 @@ TEST_F(WorkspaceDirectX8Test, FlushDrawsWholeTrianglesOnly)
 
     ASSERT_EQ(m_ws->BeginBatch(false), 0);
     ScreenVertex* v = reinterpret_cast<ScreenVertex*>(m_ws->m_vertex_base);
-    for (int i = 0; i < 3; ++i) v[i] = ScreenVertex{float(i) * 10.0f, float(i % 2) * 10.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0};
-    for (int i = 0; i < 7; ++i) m_ws->m_index_base[i] = uint16_t(i % 3);
+    for (int i = 0; i < 3; ++i)
+        v[i] = ScreenVertex{float(i) * 10.0f, float(i % 2) * 10.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        m_ws->m_index_base[i] = uint16_t(i % 3);
     m_ws->m_vertex_write += 3 * 28;
     m_ws->m_index_write += 7;
     m_ws->UnlockBuffers();
     m_ws->Flush();
     EXPECT_EQ(m_device->GetPolygonCount(), before + 2);
     m_device->EndScene();
-    EXPECT_TRUE(DrawReports::Errors().empty()) << (DrawReports::Errors().empty() ? "" : DrawReports::Errors().front());
+    EXPECT_TRUE(DrawReports::Errors().empty())
+        << (DrawReports::Errors().empty() ? "" : DrawReports::Errors().front());
 }

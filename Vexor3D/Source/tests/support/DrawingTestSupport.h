@@ -34,8 +34,7 @@ struct DrawingSlotsTag
     using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
     friend type DrawingSlots(DrawingSlotsTag);
 };
-template <class Tag, typename Tag::type Member>
-struct DrawingSlotsAccess
+template <class Tag, typename Tag::type Member> struct DrawingSlotsAccess
 {
     friend typename Tag::type DrawingSlots(Tag) { return Member; }
 };
@@ -69,7 +68,8 @@ struct DrawReports
     static int Count(const std::vector<std::string>& v, const char* text)
     {
         int n = 0;
-        for (const std::string& s : v) n += s.find(text) != std::string::npos ? 1 : 0;
+        for (const std::string& s : v)
+            n += s.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
 };
@@ -121,9 +121,11 @@ public:
         ++m_flushes;
         const uint32_t indices = m_index_base ? uint32_t(m_index_write - m_index_base) : 0;
         const uint32_t triangles = indices / 3;
-        for (uint32_t t = 0; t < triangles; ++t) {
+        for (uint32_t t = 0; t < triangles; ++t)
+        {
             DrawnTriangle tri;
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
+            {
                 const uint16_t index = m_index_base[t * 3 + c];
                 m_max_index = index > m_max_index ? index : m_max_index;
                 tri.v[c] = Read(index);
@@ -138,11 +140,14 @@ public:
     {
         DrawnVertex d{};
         const uint8_t* p = m_vertices.data() + size_t(index) * m_stride;
-        if (m_stride == 32) {
+        if (m_stride == 32)
+        {
             ScreenVertexSpecular s;
             std::memcpy(&s, p, sizeof(s));
             d = DrawnVertex{s.x, s.y, s.z, s.rhw, s.diffuse, s.specular, s.u, s.v};
-        } else {
+        }
+        else
+        {
             ScreenVertex s;
             std::memcpy(&s, p, sizeof(s));
             d = DrawnVertex{s.x, s.y, s.z, s.rhw, s.diffuse, 0, s.u, s.v};
@@ -197,7 +202,8 @@ public:
     void SetGamma(float) override {}
     void SetTexture(VX3D_Texture* texture, int stage) override
     {
-        if (stage == 0) m_pStage0Texture = texture;
+        if (stage == 0)
+            m_pStage0Texture = texture;
     }
     void Present() override {}
     void FlipToGDISurface() override {}
@@ -206,12 +212,16 @@ public:
     bool Reserved29() override { return true; }
     bool Reserved30() override { return true; }
     void DrawTriangleFan(const ScreenVertex*, uint32_t count) override { m_fan_vertices += int(count); }
-    void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t count) override { m_fan_vertices += int(count); }
+    void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t count) override
+    {
+        m_fan_vertices += int(count);
+    }
     uint32_t PackColour(const VX3D_Colour* colour) override { return colour->ToRGB(); }
     void DrawLineStrip(const Vector4* points, const VX3D_Colour*, uint32_t count) override
     {
         ++m_line_strips;
-        for (uint32_t i = 0; i < count; ++i) m_line_points.push_back(points[i]);
+        for (uint32_t i = 0; i < count; ++i)
+            m_line_points.push_back(points[i]);
     }
     void SetBlendMode(int, int, bool, bool) override {}
     void SetTextureFilter(int) override {}
@@ -286,7 +296,7 @@ protected:
         m_engine->ClearLights();
         InstallDevice(m_engine, 0, nullptr);
         delete m_device;
-        delete m_engine;  // deletes the camera and every element with the databases
+        delete m_engine; // deletes the camera and every element with the databases
     }
 
     void SetViewport(float w, float h)
@@ -324,14 +334,16 @@ inline VX3D_Mesh* MakeQuadMesh(const std::vector<Vector3>& corners, VX3D_Lightin
     const int quads = int(corners.size() / 4);
     VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, name);
     mesh->Allocate(1, quads * 4, quads * 4);
-    for (int i = 0; i < quads * 4; ++i) {
+    for (int i = 0; i < quads * 4; ++i)
+    {
         mesh->GetPositions()[i] = corners[size_t(i)];
         const int c = i % 4;
         mesh->GetUVs()[i] = Vector2((c == 1 || c == 2) ? 1.0f : 0.0f, (c >= 2) ? 1.0f : 0.0f);
     }
     VX3D_VertexLighting_Group* group = mesh->GetGroup(0);
     group->Allocate(uint32_t(quads * 2), material);
-    for (int q = 0; q < quads; ++q) {
+    for (int q = 0; q < quads; ++q)
+    {
         const uint16_t b = uint16_t(q * 4);
         group->SetFace(uint32_t(q * 2), b, uint16_t(b + 1), uint16_t(b + 2));
         group->SetFace(uint32_t(q * 2 + 1), b, uint16_t(b + 2), uint16_t(b + 3));
@@ -345,17 +357,22 @@ inline VX3D_Mesh* MakeQuadMesh(const std::vector<Vector3>& corners, VX3D_Lightin
 inline std::vector<uint8_t> Coverage(const std::vector<DrawnTriangle>& triangles, int w, int h)
 {
     std::vector<uint8_t> covered(size_t(w * h), 0);
-    for (const DrawnTriangle& t : triangles) {
+    for (const DrawnTriangle& t : triangles)
+    {
         const float x0 = t.v[0].x, y0 = t.v[0].y, x1 = t.v[1].x, y1 = t.v[1].y, x2 = t.v[2].x, y2 = t.v[2].y;
         const float area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
-        if (area == 0.0f) continue;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
+        if (area == 0.0f)
+            continue;
+        for (int y = 0; y < h; ++y)
+        {
+            for (int x = 0; x < w; ++x)
+            {
                 const float px = float(x), py = float(y);
                 float e0 = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
                 float e1 = (x2 - x1) * (py - y1) - (y2 - y1) * (px - x1);
                 float e2 = (x0 - x2) * (py - y2) - (y0 - y2) * (px - x2);
-                if (area < 0.0f) {
+                if (area < 0.0f)
+                {
                     e0 = -e0;
                     e1 = -e1;
                     e2 = -e2;
@@ -371,8 +388,9 @@ inline std::vector<uint8_t> Coverage(const std::vector<DrawnTriangle>& triangles
 inline int CountCovered(const std::vector<uint8_t>& covered)
 {
     int n = 0;
-    for (uint8_t c : covered) n += c;
+    for (uint8_t c : covered)
+        n += c;
     return n;
 }
 
-}  // namespace drawing
+} // namespace drawing
