@@ -35,8 +35,7 @@ Scene& TheScene()
     return scene;
 }
 
-template <class T>
-void Evaluate(benchmark::State& state, AnimationChannel<T>& channel)
+template <class T> void Evaluate(benchmark::State& state, AnimationChannel<T>& channel)
 {
     T out{};
     float t = 0.0f;

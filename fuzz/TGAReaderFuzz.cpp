@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> level(cap * 4 + 4, 0);
         for (int format = 0; format <= 9; ++format)
         {
-            VX3D_ConvertTGAImage(data + info.pixelOffset, available, info.format, static_cast<VX3D_PixelFormat>(format),
-                                 cap ? info.width : 0, cap ? info.height : 0, info.width * 4, level.data(),
-                                 info.bottomUp);
+            VX3D_ConvertTGAImage(data + info.pixelOffset, available, info.format,
+                                 static_cast<VX3D_PixelFormat>(format), cap ? info.width : 0,
+                                 cap ? info.height : 0, info.width * 4, level.data(), info.bottomUp);
         }
         (void)bpp;
     }
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool bottomUp = true;
         if (VX3D_ReadTGAHeader(stream, &format, &width, &height, &bottomUp) == 0)
         {
-            const unsigned rowBytes = static_cast<unsigned>(width) * (format == VX3D_PIXELFORMAT_R8G8B8 ? 3u : 4u);
+            const unsigned rowBytes =
+                static_cast<unsigned>(width) * (format == VX3D_PIXELFORMAT_R8G8B8 ? 3u : 4u);
             if (rowBytes > 0)
                 stream.ReadInPlace(rowBytes);
         }

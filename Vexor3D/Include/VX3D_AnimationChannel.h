@@ -94,16 +94,19 @@ public:
     }
 
     int GetKeyCount() const { return m_num_keys; }
-    VX3D_AnimationValueType GetValueType() const { return static_cast<VX3D_AnimationValueType>(m_value_type); }
+    VX3D_AnimationValueType GetValueType() const
+    {
+        return static_cast<VX3D_AnimationValueType>(m_value_type);
+    }
 
-    u8 m_value_type = 0;              // VX3D_AnimationValueType of the instance
-    std::vector<float> m_key_times;   // empty: keys evenly spaced; else m_num_keys ascending times
-    float m_duration = 4.0f;          // seconds per cycle
-    int m_current_key = 0;            // key in force (key search, or sprites directly)
+    u8 m_value_type = 0;            // VX3D_AnimationValueType of the instance
+    std::vector<float> m_key_times; // empty: keys evenly spaced; else m_num_keys ascending times
+    float m_duration = 4.0f;        // seconds per cycle
+    int m_current_key = 0;          // key in force (key search, or sprites directly)
     int m_num_keys = 0;
-    float m_time_offset = 0.0f;       // seconds added to the animation time
-    void* m_target = nullptr;         // bound object, or null: the Evaluate argument
-    int m_target_field = 0;           // byte offset of the field within the target
+    float m_time_offset = 0.0f; // seconds added to the animation time
+    void* m_target = nullptr;   // bound object, or null: the Evaluate argument
+    int m_target_field = 0;     // byte offset of the field within the target
 
 protected:
     // Joins list 3 of database, or of "Global" when database is null.
@@ -129,8 +132,7 @@ Matrix34 Interpolate(const Matrix34& a, const Matrix34& b, float f);          //
 // Reports red and green components outside 0..1 (blue is not tested).
 void AssertColourInRange(const VX3D_Colour& colour);
 
-template <class T>
-class AnimationChannel : public VX3D_AnimationChannel
+template <class T> class AnimationChannel : public VX3D_AnimationChannel
 {
 public:
     AnimationChannel(VX3D_Database* database, const char* name, int keyCount);

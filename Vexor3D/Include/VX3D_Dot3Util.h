@@ -57,4 +57,5 @@ public:
 
 // destination (A8R8G8B8, rows destinationPitch bytes apart) := the normal map of the
 // tightly packed A8R8G8B8 height (intensity) image source, edges wrapping.
-void CreateNormalMapFromHeightMap(const u32* source, int width, int height, u32* destination, int destinationPitch);
+void CreateNormalMapFromHeightMap(const u32* source, int width, int height, u32* destination,
+                                  int destinationPitch);

@@ -35,13 +35,13 @@ public:
     // True when the first four characters of name are "team", ignoring case.
     static bool IsTeamName(const char* name);
 
-    VX3D_Colour m_ambient;      // added to the engine's ambient light (modes 1, 2)
-    VX3D_Colour m_diffuse;      // scales each light's diffuse term; flat colour in mode 0
-    VX3D_Colour m_specular;     // scales each light's specular term (mode 2)
-    float m_specular_power;     // k of y / (k - k*y + y)
-    int m_mode;                 // 0, 1 or 2
-    u8 m_self_illuminating;     // meshes using it draw the "self_illuminating" pass
-    u8 m_team;                  // name begins with "team": tinted by the team colour
+    VX3D_Colour m_ambient;  // added to the engine's ambient light (modes 1, 2)
+    VX3D_Colour m_diffuse;  // scales each light's diffuse term; flat colour in mode 0
+    VX3D_Colour m_specular; // scales each light's specular term (mode 2)
+    float m_specular_power; // k of y / (k - k*y + y)
+    int m_mode;             // 0, 1 or 2
+    u8 m_self_illuminating; // meshes using it draw the "self_illuminating" pass
+    u8 m_team;              // name begins with "team": tinted by the team colour
 
 private:
     void Join(VX3D_Database* database);

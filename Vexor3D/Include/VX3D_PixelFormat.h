@@ -7,16 +7,16 @@
 
 enum VX3D_PixelFormat : int
 {
-    VX3D_PIXELFORMAT_NONE     = 0,
-    VX3D_PIXELFORMAT_R3G3B2   = 1,
-    VX3D_PIXELFORMAT_R5G6B5   = 2,
+    VX3D_PIXELFORMAT_NONE = 0,
+    VX3D_PIXELFORMAT_R3G3B2 = 1,
+    VX3D_PIXELFORMAT_R5G6B5 = 2,
     VX3D_PIXELFORMAT_X1R5G5B5 = 3,
-    VX3D_PIXELFORMAT_R8G8B8   = 4,
+    VX3D_PIXELFORMAT_R8G8B8 = 4,
     VX3D_PIXELFORMAT_X8R8G8B8 = 5,
     VX3D_PIXELFORMAT_A4R4G4B4 = 6,
     VX3D_PIXELFORMAT_A1R5G5B5 = 7,
     VX3D_PIXELFORMAT_A8R8G8B8 = 8,
-    VX3D_PIXELFORMAT_INVALID  = 255, // no such format on the device / not chosen yet
+    VX3D_PIXELFORMAT_INVALID = 255, // no such format on the device / not chosen yet
 };
 
 // The four bytes a pixel of any format unpacks to. Channels keep their bits at the
@@ -29,7 +29,9 @@ struct PixelARGB
     uint8_t b = 0;
 
     PixelARGB() = default;
-    PixelARGB(uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue) : a(alpha), r(red), g(green), b(blue) {}
+    PixelARGB(uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue) : a(alpha), r(red), g(green), b(blue)
+    {
+    }
     PixelARGB(uint32_t pixel, VX3D_PixelFormat format);
 };
 static_assert(sizeof(PixelARGB) == 4);

@@ -75,8 +75,8 @@ public:
     int LoadLevels(int slot);
     int LoadLevel(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, int slot, int level, bool bottomUp);
     // Reads one level's rows (header already read) into destBits; 0 or 1 (reported).
-    int ReadImage(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, VX3D_PixelFormat destFormat, int destPitch,
-                  void* destBits, int level, bool bottomUp);
+    int ReadImage(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, VX3D_PixelFormat destFormat,
+                  int destPitch, void* destBits, int level, bool bottomUp);
 
     // Pixel access to one locked level at a time.
     void* Lock(int slot, int* pitch, u32 lockFlags, int level);
@@ -103,24 +103,24 @@ public:
     bool HasLoadFailed() const { return m_load_failed != 0; }
 
     u32 m_flags;
-    int m_width;                 // first loaded level; -1 until the header is read
+    int m_width; // first loaded level; -1 until the header is read
     int m_height;
-    u8* m_bits;                  // pixels of the level locked now, or null
-    int m_pitch;                 // bytes per row of the locked level
+    u8* m_bits;  // pixels of the level locked now, or null
+    int m_pitch; // bytes per row of the locked level
     u8 m_colour_key_on;
     VX3D_Colour m_colour_key;
-    int m_mip_count;             // level files loaded from m_first_level on; -1 unknown
+    int m_mip_count; // level files loaded from m_first_level on; -1 unknown
     VX3D_DeviceTexture* m_device_texture[VX3D_TEXTURE_DEVICE_SLOTS]; // owned
     int m_first_level;
     VX3D_PixelFormat m_explicit_format;
-    int m_address_u;             // texture-address modes, 1 = wrap
+    int m_address_u; // texture-address modes, 1 = wrap
     int m_address_v;
 
 private:
     void ResetHeader();
     void MarkMissing();
     bool InLockedLevel(int x, int y) const;
-    int m_locked_slot = -1;      // slot of the lock in force
+    int m_locked_slot = -1; // slot of the lock in force
     int m_locked_level = -1;
-    u8 m_load_failed = 0;        // the files did not read; reported once
+    u8 m_load_failed = 0; // the files did not read; reported once
 };

@@ -66,14 +66,14 @@ public:
 
     bool IsOpaque() const { return m_destination_blend == VX3D_BLEND_ZERO; }
 
-    int m_alpha_test;          // 0 off
+    int m_alpha_test; // 0 off
     int m_source_blend;
-    int m_destination_blend;   // VX3D_BLEND_ZERO marks an opaque material
-    float m_opacity;           // 1 - transparency
+    int m_destination_blend; // VX3D_BLEND_ZERO marks an opaque material
+    float m_opacity;         // 1 - transparency
     int m_fill_mode;
     int m_mip_filter;
     int m_filter;
-    u8 m_perspective;          // stored only
+    u8 m_perspective; // stored only
 };
 
 // Two-pass texture lists (base, overlay, optional stage-1 modulation texture).

@@ -23,8 +23,8 @@ struct VX3D_TGAInfo
     VX3D_PixelFormat format = VX3D_PIXELFORMAT_INVALID; // R8G8B8 (24 bits) or A8R8G8B8 (32 bits)
     int width = 0;
     int height = 0;
-    bool bottomUp = true;     // image descriptor bit 5 clear: the first stored row is the bottom one
-    size_t pixelOffset = 0;   // bytes from the start of the file to the first pixel row
+    bool bottomUp = true;   // image descriptor bit 5 clear: the first stored row is the bottom one
+    size_t pixelOffset = 0; // bytes from the start of the file to the first pixel row
 };
 
 enum : int
@@ -40,7 +40,8 @@ int VX3D_ParseTGAHeader(const uint8_t* data, size_t size, VX3D_TGAInfo* info);
 
 // Stream form: reads the header from the stream's position and leaves the stream at
 // the first pixel row. 0 on success, 1 on failure (reported).
-int VX3D_ReadTGAHeader(VX3D_Stream& stream, VX3D_PixelFormat* format, int* width, int* height, bool* bottomUp);
+int VX3D_ReadTGAHeader(VX3D_Stream& stream, VX3D_PixelFormat* format, int* width, int* height,
+                       bool* bottomUp);
 
 // One row converter: width source pixels (3 or 4 bytes each, B G R [A]) into width
 // packed destination pixels, little-endian.

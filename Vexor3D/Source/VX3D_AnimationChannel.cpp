@@ -332,8 +332,7 @@ static void WriteKey(VX3D_BinaryFileStream& stream, const Matrix34& key)
 
 // New keys: false and 0.0 for bool and float; the other types are set by every user
 // before evaluation, so they start zeroed rather than unset.
-template <class T>
-static T NewKey()
+template <class T> static T NewKey()
 {
     T value;
     memset(static_cast<void*>(&value), 0, sizeof(value));
@@ -363,8 +362,7 @@ static u8 ValueTypeCode(const Matrix34*)
     return VX3D_ANIM_MATRIX34;
 }
 
-template <class T>
-void AnimationChannel<T>::SetValueType()
+template <class T> void AnimationChannel<T>::SetValueType()
 {
     m_value_type = ValueTypeCode(static_cast<const T*>(nullptr));
 }
@@ -374,14 +372,12 @@ static void StoreValue(void* destination, bool value)
 {
     *static_cast<u8*>(destination) = value ? 1 : 0;
 }
-template <class T>
-static void StoreValue(void* destination, const T& value)
+template <class T> static void StoreValue(void* destination, const T& value)
 {
     memcpy(destination, static_cast<const void*>(&value), sizeof(T));
 }
 
-template <class T>
-void AnimationChannel<T>::Write(void* destination, const T& value) const
+template <class T> void AnimationChannel<T>::Write(void* destination, const T& value) const
 {
     if (destination != nullptr)
         StoreValue(destination, value);
@@ -396,22 +392,19 @@ AnimationChannel<T>::AnimationChannel(VX3D_Database* database, const char* name,
     SetValueType();
 }
 
-template <class T>
-AnimationChannel<T>::~AnimationChannel()
+template <class T> AnimationChannel<T>::~AnimationChannel()
 {
     m_keys.clear();
 }
 
-template <class T>
-void AnimationChannel<T>::SetInterpolation(int kind)
+template <class T> void AnimationChannel<T>::SetInterpolation(int kind)
 {
     m_interpolation = kind;
     const size_t size = static_cast<size_t>(m_num_keys) + (kind == VX3D_INTERP_TILED_LINEAR ? 1 : 0);
     m_keys.resize(size, NewKey<T>());
 }
 
-template <class T>
-void AnimationChannel<T>::Evaluate(void* object)
+template <class T> void AnimationChannel<T>::Evaluate(void* object)
 {
     void* destination = Destination(object);
     const float f = FindKeyAndFraction();
@@ -445,16 +438,14 @@ void AnimationChannel<T>::Evaluate(void* object)
     }
 }
 
-template <class T>
-void AnimationChannel<T>::ApplyCurrentKey(void* object)
+template <class T> void AnimationChannel<T>::ApplyCurrentKey(void* object)
 {
     if (m_current_key < 0 || m_current_key >= static_cast<int>(m_keys.size()))
         return;
     Write(Destination(object), m_keys[m_current_key]);
 }
 
-template <class T>
-bool AnimationChannel<T>::ReadKeys(VX3D_BinaryFileStream& stream)
+template <class T> bool AnimationChannel<T>::ReadKeys(VX3D_BinaryFileStream& stream)
 {
     const int count = std::min(m_num_keys, static_cast<int>(m_keys.size()));
     for (int i = 0; i < count; ++i)
@@ -467,16 +458,14 @@ bool AnimationChannel<T>::ReadKeys(VX3D_BinaryFileStream& stream)
     return count == m_num_keys;
 }
 
-template <class T>
-void AnimationChannel<T>::WriteKeys(VX3D_BinaryFileStream& stream)
+template <class T> void AnimationChannel<T>::WriteKeys(VX3D_BinaryFileStream& stream)
 {
     const int count = std::min(m_num_keys, static_cast<int>(m_keys.size()));
     for (int i = 0; i < count; ++i)
         WriteKey(stream, static_cast<T>(m_keys[i]));
 }
 
-template <class T>
-VX3D_AnimationChannel* AnimationChannel<T>::Clone(VX3D_Database* database)
+template <class T> VX3D_AnimationChannel* AnimationChannel<T>::Clone(VX3D_Database* database)
 {
     AnimationChannel<T>* clone = new AnimationChannel<T>(database, GetName(), m_num_keys);
     clone->SetInterpolation(m_interpolation);
@@ -494,8 +483,7 @@ VX3D_AnimationChannel* AnimationChannel<T>::Clone(VX3D_Database* database)
     return clone;
 }
 
-template <class T>
-bool AnimationChannel<T>::KeysEqual(int i, int j) const
+template <class T> bool AnimationChannel<T>::KeysEqual(int i, int j) const
 {
     const int size = static_cast<int>(m_keys.size());
     if (i < 0 || j < 0 || i >= size || j >= size)
@@ -503,16 +491,14 @@ bool AnimationChannel<T>::KeysEqual(int i, int j) const
     return KeyEquals(static_cast<T>(m_keys[i]), static_cast<T>(m_keys[j]));
 }
 
-template <class T>
-void AnimationChannel<T>::RemoveKey(int i)
+template <class T> void AnimationChannel<T>::RemoveKey(int i)
 {
     if (i < 0 || i >= static_cast<int>(m_keys.size()))
         return;
     m_keys.erase(m_keys.begin() + i);
 }
 
-template <class T>
-void AnimationChannel<T>::SetKey(int i, const T& value)
+template <class T> void AnimationChannel<T>::SetKey(int i, const T& value)
 {
     if (i < 0 || i >= static_cast<int>(m_keys.size()))
     {
@@ -523,8 +509,7 @@ void AnimationChannel<T>::SetKey(int i, const T& value)
     m_keys[i] = value;
 }
 
-template <class T>
-void AnimationChannel<T>::SetKey(int i, float time, const T& value)
+template <class T> void AnimationChannel<T>::SetKey(int i, float time, const T& value)
 {
     if (m_key_times.empty())
         m_key_times.assign(static_cast<size_t>(m_num_keys), 0.0f);

@@ -37,9 +37,9 @@ VX3D_TextureMaterial* VX3D_CreateBuiltInMaterial(VX3D_Database* database, const 
     switch (row.materialClass)
     {
     case VX3D_BUILTIN_SELF_ILLUMINATING:
-        return new (std::nothrow) VX3D_SelfIlluminatingMaterial(database, row.name, row.fill, row.transparency,
-                                                                row.filter, row.mipFilter, row.sourceBlend,
-                                                                row.destinationBlend, row.alphaTest, row.perspective);
+        return new (std::nothrow) VX3D_SelfIlluminatingMaterial(
+            database, row.name, row.fill, row.transparency, row.filter, row.mipFilter, row.sourceBlend,
+            row.destinationBlend, row.alphaTest, row.perspective);
     case VX3D_BUILTIN_DOT3:
         return new (std::nothrow)
             VX3D_Dot3Material(database, row.name, row.fill, row.transparency, row.filter, row.mipFilter,
@@ -59,13 +59,26 @@ void VX3D_CreateBuiltInMaterials(VX3D_Database* database, VX3D_BuiltInMaterialSe
         VX3D_TextureMaterial* material = VX3D_CreateBuiltInMaterial(database, row);
         switch (row.keep)
         {
-        case VX3D_BUILTIN_KEEP_DEFAULT: set.defaultMaterial = material; break;
-        case VX3D_BUILTIN_KEEP_ADDITIVE: set.additive = material; break;
-        case VX3D_BUILTIN_KEEP_TRANSLUCENT: set.translucent = material; break;
-        case VX3D_BUILTIN_KEEP_ALPHATHRESHOLD: set.alphaThreshold = material; break;
-        case VX3D_BUILTIN_KEEP_CLOAKED: set.cloaked = material; break;
-        case VX3D_BUILTIN_KEEP_WIREFRAME: set.wireframe = material; break;
-        case VX3D_BUILTIN_KEEP_NONE: break;
+        case VX3D_BUILTIN_KEEP_DEFAULT:
+            set.defaultMaterial = material;
+            break;
+        case VX3D_BUILTIN_KEEP_ADDITIVE:
+            set.additive = material;
+            break;
+        case VX3D_BUILTIN_KEEP_TRANSLUCENT:
+            set.translucent = material;
+            break;
+        case VX3D_BUILTIN_KEEP_ALPHATHRESHOLD:
+            set.alphaThreshold = material;
+            break;
+        case VX3D_BUILTIN_KEEP_CLOAKED:
+            set.cloaked = material;
+            break;
+        case VX3D_BUILTIN_KEEP_WIREFRAME:
+            set.wireframe = material;
+            break;
+        case VX3D_BUILTIN_KEEP_NONE:
+            break;
         }
     }
     if (kept != nullptr)

@@ -71,7 +71,8 @@ void VX3D_Bitmap_ARGB::GetNormal(int x, int y, Vector3* n)
     n->z = (p & 0xFF) * scale - 1.0f;
 }
 
-void CreateNormalMapFromHeightMap(const u32* source, int width, int height, u32* destination, int destinationPitch)
+void CreateNormalMapFromHeightMap(const u32* source, int width, int height, u32* destination,
+                                  int destinationPitch)
 {
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0)
         return;

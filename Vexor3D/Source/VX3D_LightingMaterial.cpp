@@ -17,14 +17,9 @@ bool VX3D_LightingMaterial::IsTeamName(const char* name)
 }
 
 VX3D_LightingMaterial::VX3D_LightingMaterial(VX3D_Database* database, const char* name)
-    : VX3D_DatabaseElement(database, name),
-      m_ambient(ZERO_VECTOR.x, ZERO_VECTOR.y, ZERO_VECTOR.z),
-      m_diffuse(1.0f, 1.0f, 1.0f),
-      m_specular(0.0f, 1.0f, 0.0f),
-      m_specular_power(2.0f),
-      m_mode(VX3D_LIGHTING_DIFFUSE),
-      m_self_illuminating(0),
-      m_team(IsTeamName(name) ? 1 : 0)
+    : VX3D_DatabaseElement(database, name), m_ambient(ZERO_VECTOR.x, ZERO_VECTOR.y, ZERO_VECTOR.z),
+      m_diffuse(1.0f, 1.0f, 1.0f), m_specular(0.0f, 1.0f, 0.0f), m_specular_power(2.0f),
+      m_mode(VX3D_LIGHTING_DIFFUSE), m_self_illuminating(0), m_team(IsTeamName(name) ? 1 : 0)
 {
     Join(database);
 }
@@ -32,13 +27,8 @@ VX3D_LightingMaterial::VX3D_LightingMaterial(VX3D_Database* database, const char
 VX3D_LightingMaterial::VX3D_LightingMaterial(VX3D_Database* database, const char* name, int mode,
                                              const VX3D_Colour& ambient, const VX3D_Colour& diffuse,
                                              const VX3D_Colour& specular, float power, u8 selfIlluminating)
-    : VX3D_DatabaseElement(database, name),
-      m_ambient(ambient),
-      m_diffuse(diffuse),
-      m_specular(specular),
-      m_specular_power(power),
-      m_mode(mode),
-      m_self_illuminating(selfIlluminating),
+    : VX3D_DatabaseElement(database, name), m_ambient(ambient), m_diffuse(diffuse), m_specular(specular),
+      m_specular_power(power), m_mode(mode), m_self_illuminating(selfIlluminating),
       m_team(IsTeamName(name) ? 1 : 0)
 {
     VX3D_ASSERT_AT(mode < VX3D_LIGHTING_MODE_COUNT, kLightingMaterialFile, 38);

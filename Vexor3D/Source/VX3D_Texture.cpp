@@ -53,20 +53,10 @@ static void WriteLittleEndian(u8* p, u32 v, int bytes)
 
 VX3D_Texture::VX3D_Texture(VX3D_Database* database, const char* name, int width, int height, u32 flags,
                            int mipCount)
-    : VX3D_DatabaseElement(database, name),
-      m_flags(flags),
-      m_width(width),
-      m_height(height),
-      m_bits(nullptr),
-      m_pitch(0),
-      m_colour_key_on(0),
-      m_colour_key(0.0f, 0.0f, 0.0f),
-      m_mip_count(mipCount),
-      m_device_texture{nullptr, nullptr},
-      m_first_level(0),
-      m_explicit_format(VX3D_PIXELFORMAT_INVALID),
-      m_address_u(1),
-      m_address_v(1)
+    : VX3D_DatabaseElement(database, name), m_flags(flags), m_width(width), m_height(height), m_bits(nullptr),
+      m_pitch(0), m_colour_key_on(0), m_colour_key(0.0f, 0.0f, 0.0f),
+      m_mip_count(mipCount), m_device_texture{nullptr, nullptr}, m_first_level(0),
+      m_explicit_format(VX3D_PIXELFORMAT_INVALID), m_address_u(1), m_address_v(1)
 {
     if (database == nullptr)
     {
@@ -201,7 +191,8 @@ int VX3D_Texture::LoadHeader()
                 VX3D_ASSERT_AT(IsPowerOfTwo(width) && IsPowerOfTwo(height), kTextureFile, 891);
             if ((width >> (count - 1)) == 0)
             {
-                VX3D_Warning("MIPMAP: '%s' - Too many mipmap levels (width=%d,mipmaps=%d)", file, width, count);
+                VX3D_Warning("MIPMAP: '%s' - Too many mipmap levels (width=%d,mipmaps=%d)", file, width,
+                             count);
                 ResetHeader();
                 return 1;
             }
@@ -224,13 +215,15 @@ int VX3D_Texture::LoadHeader()
             }
             if (width != previousWidth / 2)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width, previousWidth);
+                VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width,
+                             previousWidth);
                 ResetHeader();
                 return 1;
             }
             if (height != previousHeight / 2)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height, previousHeight);
+                VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height,
+                             previousHeight);
                 ResetHeader();
                 return 1;
             }
@@ -312,7 +305,8 @@ void VX3D_Texture::CreateDeviceTexture(int slot)
     if (device == nullptr)
         return;
     ReleaseDeviceTexture(slot);
-    m_device_texture[slot] = device->CreateTexture(device, GetFormat(slot), m_width, m_height, m_mip_count, m_flags);
+    m_device_texture[slot] =
+        device->CreateTexture(device, GetFormat(slot), m_width, m_height, m_mip_count, m_flags);
 }
 
 void VX3D_Texture::ReleaseDeviceTexture(int slot)
@@ -367,7 +361,8 @@ int VX3D_Texture::LoadLevels(int slot)
         }
         else if (width != (m_width >> j) || height != (m_height >> j))
         {
-            VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width, m_width >> (j - 1));
+            VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width,
+                         m_width >> (j - 1));
             return 1;
         }
         LoadLevel(stream, format, slot, j, bottomUp);
@@ -376,7 +371,8 @@ int VX3D_Texture::LoadLevels(int slot)
     return 0;
 }
 
-int VX3D_Texture::LoadLevel(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, int slot, int level, bool bottomUp)
+int VX3D_Texture::LoadLevel(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, int slot, int level,
+                            bool bottomUp)
 {
     int pitch = 0;
     u8* bits = static_cast<u8*>(Lock(slot, &pitch, 0, level));
@@ -389,7 +385,8 @@ int VX3D_Texture::LoadLevel(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, 
         u32* heights = (w > 0 && h > 0) ? new (std::nothrow) u32[static_cast<size_t>(w) * h] : nullptr;
         if (heights != nullptr)
         {
-            if (ReadImage(stream, sourceFormat, VX3D_PIXELFORMAT_A8R8G8B8, 4 * w, heights, level, bottomUp) == 0)
+            if (ReadImage(stream, sourceFormat, VX3D_PIXELFORMAT_A8R8G8B8, 4 * w, heights, level, bottomUp) ==
+                0)
                 CreateNormalMapFromHeightMap(heights, w, h, reinterpret_cast<u32*>(bits), pitch);
             delete[] heights;
         }
@@ -409,7 +406,8 @@ int VX3D_Texture::ReadImage(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, 
         return 1;
     const int w = m_width >> level;
     const int h = m_height >> level;
-    const int bpp = (sourceFormat == VX3D_PIXELFORMAT_R8G8B8) ? 3 : (sourceFormat == VX3D_PIXELFORMAT_A8R8G8B8 ? 4 : 0);
+    const int bpp =
+        (sourceFormat == VX3D_PIXELFORMAT_R8G8B8) ? 3 : (sourceFormat == VX3D_PIXELFORMAT_A8R8G8B8 ? 4 : 0);
     if (bpp == 0)
     {
         VX3D_Error("TGA source format %d cannot be read.\n", static_cast<int>(sourceFormat));
@@ -424,8 +422,8 @@ int VX3D_Texture::ReadImage(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, 
         VX3D_Error("TGA pixel data truncated in '%s'.\n", stream.GetFileName() ? stream.GetFileName() : "");
         return 1;
     }
-    return VX3D_ConvertTGAImage(static_cast<const u8*>(data), total, sourceFormat, destFormat, w, h, destPitch,
-                                destBits, bottomUp);
+    return VX3D_ConvertTGAImage(static_cast<const u8*>(data), total, sourceFormat, destFormat, w, h,
+                                destPitch, destBits, bottomUp);
 }
 
 void* VX3D_Texture::Lock(int slot, int* pitch, u32 lockFlags, int level)
@@ -571,8 +569,8 @@ int VX3D_Texture::SaveBMP(const char* fileName)
     const VX3D_PixelFormat source = GetFormat(0);
     if (source < 1 || source > 8 || m_width <= 0 || m_height <= 0 || fileName == nullptr)
         return 1;
-    const VX3D_PixelFormat output = (source == VX3D_PIXELFORMAT_X1R5G5B5 || source == VX3D_PIXELFORMAT_R8G8B8 ||
-                                     source == VX3D_PIXELFORMAT_X8R8G8B8)
+    const VX3D_PixelFormat output = (source == VX3D_PIXELFORMAT_X1R5G5B5 ||
+                                     source == VX3D_PIXELFORMAT_R8G8B8 || source == VX3D_PIXELFORMAT_X8R8G8B8)
                                         ? source
                                         : VX3D_PIXELFORMAT_R8G8B8;
     const int sourceBpp = VX3D_BytesPerPixel(source);
@@ -617,7 +615,8 @@ int VX3D_Texture::SaveBMP(const char* fileName)
         {
             u8* d = row.data();
             for (int x = 0; x < m_width; ++x, s += sourceBpp, d += outputBpp)
-                WriteLittleEndian(d, VX3D_ConvertPixel(ReadLittleEndian(s, sourceBpp), source, output), outputBpp);
+                WriteLittleEndian(d, VX3D_ConvertPixel(ReadLittleEndian(s, sourceBpp), source, output),
+                                  outputBpp);
         }
         ok = fwrite(row.data(), row.size(), 1, file) == 1;
     }

@@ -36,31 +36,19 @@ static void JoinTextureMaterials(VX3D_TextureMaterial* material, VX3D_Database* 
 }
 
 VX3D_TextureMaterial::VX3D_TextureMaterial(VX3D_Database* database, const char* name)
-    : VX3D_DatabaseElement(database, name),
-      m_alpha_test(1),
-      m_source_blend(VX3D_BLEND_ONE),
-      m_destination_blend(VX3D_BLEND_ZERO),
-      m_opacity(1.0f),
-      m_fill_mode(VX3D_FILL_SOLID),
-      m_mip_filter(VX3D_FILTER_POINT),
-      m_filter(VX3D_FILTER_LINEAR),
-      m_perspective(0)
+    : VX3D_DatabaseElement(database, name), m_alpha_test(1), m_source_blend(VX3D_BLEND_ONE),
+      m_destination_blend(VX3D_BLEND_ZERO), m_opacity(1.0f), m_fill_mode(VX3D_FILL_SOLID),
+      m_mip_filter(VX3D_FILTER_POINT), m_filter(VX3D_FILTER_LINEAR), m_perspective(0)
 {
     JoinTextureMaterials(this, database);
 }
 
-VX3D_TextureMaterial::VX3D_TextureMaterial(VX3D_Database* database, const char* name, int fill, float transparency,
-                                           int filter, int mipFilter, int sourceBlend, int destinationBlend,
-                                           int alphaTest, u8 perspective)
-    : VX3D_DatabaseElement(database, name),
-      m_alpha_test(alphaTest),
-      m_source_blend(sourceBlend),
-      m_destination_blend(destinationBlend),
-      m_opacity(1.0f - transparency),
-      m_fill_mode(fill),
-      m_mip_filter(mipFilter),
-      m_filter(filter),
-      m_perspective(perspective)
+VX3D_TextureMaterial::VX3D_TextureMaterial(VX3D_Database* database, const char* name, int fill,
+                                           float transparency, int filter, int mipFilter, int sourceBlend,
+                                           int destinationBlend, int alphaTest, u8 perspective)
+    : VX3D_DatabaseElement(database, name), m_alpha_test(alphaTest), m_source_blend(sourceBlend),
+      m_destination_blend(destinationBlend), m_opacity(1.0f - transparency), m_fill_mode(fill),
+      m_mip_filter(mipFilter), m_filter(filter), m_perspective(perspective)
 {
     JoinTextureMaterials(this, database);
 }
@@ -151,9 +139,7 @@ void VX3D_TextureMaterial::SetPassRenderState(int pass, VX3D_TextureList& textur
     device->SetBlendMode(m_source_blend, m_destination_blend, m_alpha_test != 0, true);
 }
 
-void VX3D_TextureMaterial::EndPasses()
-{
-}
+void VX3D_TextureMaterial::EndPasses() {}
 
 void VX3D_TextureMaterial::SetSecondPassState()
 {

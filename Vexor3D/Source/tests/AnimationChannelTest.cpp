@@ -55,16 +55,13 @@ struct SearchCase
 TEST_F(AnimationChannelTest, KeySearchFindsKeyAndFraction)
 {
     const SearchCase cases[] = {
-        {1.0f, 0.0f, false, 0, 1.0f},   // the 0.05 keeps key 0 in force
-        {1.02f, 0.0f, false, 1, 0.02f},
-        {3.02f, 0.0f, false, 2, 1.02f},
-        {5.0f, 0.0f, false, 0, 1.0f},   // second cycle
-        {0.5f, -1.0f, false, 3, 0.5f},  // offset into the cycle before
-        {0.0f, 0.0f, false, 0, 0.0f},
-        {2.0f, 0.0f, true, 1, 0.5f},    // segment 1..3
-        {3.5f, 0.0f, true, 2, 0.5f},    // last segment runs to the duration
-        {1.0f, 0.0f, true, 1, 0.0f},
-        {6.0f, 0.0f, true, 1, 0.5f},    // looped
+        {1.0f, 0.0f, false, 0, 1.0f}, // the 0.05 keeps key 0 in force
+        {1.02f, 0.0f, false, 1, 0.02f}, {3.02f, 0.0f, false, 2, 1.02f},
+        {5.0f, 0.0f, false, 0, 1.0f},                                // second cycle
+        {0.5f, -1.0f, false, 3, 0.5f},                               // offset into the cycle before
+        {0.0f, 0.0f, false, 0, 0.0f},   {2.0f, 0.0f, true, 1, 0.5f}, // segment 1..3
+        {3.5f, 0.0f, true, 2, 0.5f},                                 // last segment runs to the duration
+        {1.0f, 0.0f, true, 1, 0.0f},    {6.0f, 0.0f, true, 1, 0.5f}, // looped
     };
     AnimationChannel<float>* c = MakeFloatChannel(VX3D_INTERP_LINEAR);
     for (const SearchCase& s : cases)
@@ -173,8 +170,8 @@ TEST_F(AnimationChannelTest, PlayFlagsOfTheCurrentInstance)
         {VX3D_PLAY_LOOP | VX3D_PLAY_REVERSE, 0.5f, 15.0f}, // cycle time 3.5: key 3 halfway back to key 0
         {2, 4.0f, 30.0f},                                  // not looping, ended: the last key
         {2, 9.0f, 30.0f},
-        {2 | VX3D_PLAY_REVERSE, 4.0f, 0.0f},               // ended in reverse: the first key
-        {2, 0.5f, 5.0f},                                   // still playing
+        {2 | VX3D_PLAY_REVERSE, 4.0f, 0.0f}, // ended in reverse: the first key
+        {2, 0.5f, 5.0f},                     // still playing
         {VX3D_PLAY_LOOP, 4.5f, 5.0f},
     };
     AnimationChannel<float>* f = MakeFloatChannel(VX3D_INTERP_LINEAR);
@@ -228,8 +225,8 @@ TEST_F(AnimationChannelTest, ChannelsWithoutKeysOrDurationEvaluateSafely)
     EXPECT_EQ(out, 3.0f);
 
     AnimationChannel<float>* f = MakeFloatChannel(VX3D_INTERP_LINEAR);
-    for (float duration : {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN()})
+    for (float duration :
+         {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
     {
         f->m_duration = duration;
         f->Evaluate(&out);

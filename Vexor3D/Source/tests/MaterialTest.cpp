@@ -65,15 +65,24 @@ TEST_F(MaterialTest, TheNineteenBuiltInsInTableOrder)
         const char* cls;
     };
     const Row rows[] = {
-        {"default", 3, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},        {"opaque", 3, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},
-        {"default_persp", 3, 1.0f, 2, 3, 2, 1, 0, 1, "tex"},  {"nofilter", 3, 1.0f, 1, 3, 2, 1, 0, 0, "tex"},
-        {"additive", 3, 1.0f, 2, 3, 2, 2, 0, 0, "tex"},       {"add_nomipf", 3, 1.0f, 2, 2, 2, 2, 0, 0, "tex"},
-        {"translucent", 3, 0.5f, 2, 3, 5, 6, 0, 0, "tex"},    {"atmosphere", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},
-        {"fog", 3, 0.7f, 2, 3, 5, 6, 0, 1, "tex"},            {"alphathreshold", 3, 1.0f, 2, 3, 2, 1, 1, 0, "tex"},
-        {"wireframe", 2, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},      {"interface", 3, 1.0f, 1, 2, 5, 6, 0, 0, "tex"},
-        {"font", 3, 1.0f, 1, 1, 5, 6, 0, 0, "tex"},           {"cloaked", 3, 1.0f, 2, 3, 2, 2, 0, 0, "tex"},
-        {"wormhole", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},       {"alpha", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},
-        {"alpha_nof", 3, 1.0f, 1, 2, 5, 6, 0, 0, "tex"},      {"self_illuminating", 3, 1.0f, 2, 3, 2, 1, 0, 0, "self"},
+        {"default", 3, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},
+        {"opaque", 3, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},
+        {"default_persp", 3, 1.0f, 2, 3, 2, 1, 0, 1, "tex"},
+        {"nofilter", 3, 1.0f, 1, 3, 2, 1, 0, 0, "tex"},
+        {"additive", 3, 1.0f, 2, 3, 2, 2, 0, 0, "tex"},
+        {"add_nomipf", 3, 1.0f, 2, 2, 2, 2, 0, 0, "tex"},
+        {"translucent", 3, 0.5f, 2, 3, 5, 6, 0, 0, "tex"},
+        {"atmosphere", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},
+        {"fog", 3, 0.7f, 2, 3, 5, 6, 0, 1, "tex"},
+        {"alphathreshold", 3, 1.0f, 2, 3, 2, 1, 1, 0, "tex"},
+        {"wireframe", 2, 1.0f, 2, 3, 2, 1, 0, 0, "tex"},
+        {"interface", 3, 1.0f, 1, 2, 5, 6, 0, 0, "tex"},
+        {"font", 3, 1.0f, 1, 1, 5, 6, 0, 0, "tex"},
+        {"cloaked", 3, 1.0f, 2, 3, 2, 2, 0, 0, "tex"},
+        {"wormhole", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},
+        {"alpha", 3, 1.0f, 2, 3, 5, 6, 0, 0, "tex"},
+        {"alpha_nof", 3, 1.0f, 1, 2, 5, 6, 0, 0, "tex"},
+        {"self_illuminating", 3, 1.0f, 2, 3, 2, 1, 0, 0, "self"},
         {"dot3_bump", 3, 1.0f, 2, 3, 2, 1, 0, 0, "dot3"},
     };
     VX3D_Database* global = m_engine->GetGlobalDatabase();
@@ -158,7 +167,8 @@ TEST_F(MaterialTest, MakeCurrentSetsStatesOnceAndDefersToTheSorter)
     VX3D_TextureMaterial* fog = Global("fog");
     ASSERT_NE(m_engine->SetCurrentDevice(0), nullptr);
     EXPECT_EQ(fog->MakeCurrent(false), m_device);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetFillMode(3)", "SetTextureFilter(2)", "SetMipFilter(3)"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"SetFillMode(3)", "SetTextureFilter(2)", "SetMipFilter(3)"}));
     EXPECT_EQ(m_device->GetCurrentMaterial(), fog);
 
     // Already current: nothing, even though the opacity is still written.
@@ -177,8 +187,8 @@ TEST_F(MaterialTest, MakeCurrentSetsStatesOnceAndDefersToTheSorter)
     // Immediate drawing sets the blend as well.
     m_device->SetCurrentMaterial(nullptr);
     additive->ActivateWithBlend();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetFillMode(3)", "SetTextureFilter(2)", "SetMipFilter(3)",
-                                                      "SetBlendMode(2,2,0,1)"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetFillMode(3)", "SetTextureFilter(2)",
+                                                     "SetMipFilter(3)", "SetBlendMode(2,2,0,1)"}));
 }
 
 TEST_F(MaterialTest, SorterStatesBlendOpaqueMaterialsByAlpha)
@@ -189,12 +199,10 @@ TEST_F(MaterialTest, SorterStatesBlendOpaqueMaterialsByAlpha)
         std::string blend;
     };
     const Case cases[] = {
-        {"default", "SetBlendMode(5,6,0,1)"},          // opaque, drawn because its instance fades
-        {"alphathreshold", "SetBlendMode(5,6,0,1)"},   // alpha test dropped with it
-        {"additive", "SetBlendMode(2,2,0,1)"},
-        {"translucent", "SetBlendMode(5,6,0,1)"},
-        {"self_illuminating", "SetBlendMode(5,6,0,0)"},
-        {"dot3_bump", "SetBlendMode(5,6,0,0)"},
+        {"default", "SetBlendMode(5,6,0,1)"},        // opaque, drawn because its instance fades
+        {"alphathreshold", "SetBlendMode(5,6,0,1)"}, // alpha test dropped with it
+        {"additive", "SetBlendMode(2,2,0,1)"},          {"translucent", "SetBlendMode(5,6,0,1)"},
+        {"self_illuminating", "SetBlendMode(5,6,0,0)"}, {"dot3_bump", "SetBlendMode(5,6,0,0)"},
     };
     for (const Case& c : cases)
     {
@@ -229,8 +237,8 @@ TEST_F(MaterialTest, PassCountsAndPassStates)
 
     // The self-illumination pass: unlit, blended by alpha.
     Global("self_illuminating")->SetPassRenderState(1, textures);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetBlendMode(5,6,0,1)", "SetSpecular(0)",
-                                                      "SetColourModulate(0)"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"SetBlendMode(5,6,0,1)", "SetSpecular(0)", "SetColourModulate(0)"}));
     Reports::Clear();
     Global("self_illuminating")->SetPassRenderState(2, textures);
     EXPECT_TRUE(TakeCalls().empty());

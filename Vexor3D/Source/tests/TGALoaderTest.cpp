@@ -109,7 +109,8 @@ TEST_F(TGALoaderTest, OrientationPutsTheFirstStoredRowAtTheBottomUnlessTopDown)
         spec.height = 3;
         spec.depth = 32;
         spec.topDown = topDown;
-        const std::vector<uint32_t> rows = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};
+        const std::vector<uint32_t> rows = {0xFF000001, 0xFF000002, 0xFF000003,
+                                            0xFF000004, 0xFF000005, 0xFF000006};
         std::vector<uint8_t> file = MakeTga(spec, rows);
 
         VX3D_BinaryFileStream stream;
@@ -147,11 +148,8 @@ TEST_F(TGALoaderTest, HeaderSkipsTheIdFieldAndColourMapOfAnyEntrySize)
         size_t pixelOffset;
     };
     const Case cases[] = {
-        {0, 0, 0, 18},
-        {5, 256, 24, 18 + 5 + 768},
-        {0, 4, 15, 18 + 8}, // 15-bit entries take two bytes
-        {0, 4, 16, 18 + 8},
-        {3, 2, 32, 18 + 3 + 8},
+        {0, 0, 0, 18},      {5, 256, 24, 18 + 5 + 768}, {0, 4, 15, 18 + 8}, // 15-bit entries take two bytes
+        {0, 4, 16, 18 + 8}, {3, 2, 32, 18 + 3 + 8},
     };
     for (const Case& c : cases)
     {
@@ -252,14 +250,14 @@ TEST_F(TGALoaderTest, DestinationWithoutALayoutIsRefused)
     const std::vector<uint8_t> file = sceneb::MakeSolidTga(2, 2, 24, 0xFFFFFF);
     uint32_t level[4] = {7, 7, 7, 7};
     // Format 0: reported per row, rows untouched.
-    EXPECT_EQ(VX3D_ConvertTGAImage(file.data() + 18, 12, VX3D_PIXELFORMAT_R8G8B8, VX3D_PIXELFORMAT_NONE, 2, 2, 8,
-                                   level, true),
+    EXPECT_EQ(VX3D_ConvertTGAImage(file.data() + 18, 12, VX3D_PIXELFORMAT_R8G8B8, VX3D_PIXELFORMAT_NONE, 2, 2,
+                                   8, level, true),
               1);
     EXPECT_EQ(Reports::Errors().size(), 2u);
     // A device that has not chosen its formats yet (255).
     Reports::Clear();
-    EXPECT_EQ(VX3D_ConvertTGAImage(file.data() + 18, 12, VX3D_PIXELFORMAT_R8G8B8, VX3D_PIXELFORMAT_INVALID, 2, 2,
-                                   8, level, true),
+    EXPECT_EQ(VX3D_ConvertTGAImage(file.data() + 18, 12, VX3D_PIXELFORMAT_R8G8B8, VX3D_PIXELFORMAT_INVALID, 2,
+                                   2, 8, level, true),
               1);
     EXPECT_FALSE(Reports::Errors().empty());
     for (uint32_t v : level)
@@ -320,9 +318,9 @@ TEST_F(TGALoaderTest, SeedCorpusFilesReadBack)
         VX3D_TGAInfo info;
         ASSERT_EQ(VX3D_ParseTGAHeader(bytes.data(), bytes.size(), &info), 0);
         std::vector<uint8_t> level(static_cast<size_t>(info.width) * info.height * 4);
-        EXPECT_EQ(VX3D_ConvertTGAImage(bytes.data() + info.pixelOffset, bytes.size() - info.pixelOffset, info.format,
-                                       VX3D_PIXELFORMAT_A8R8G8B8, info.width, info.height, info.width * 4,
-                                       level.data(), info.bottomUp),
+        EXPECT_EQ(VX3D_ConvertTGAImage(bytes.data() + info.pixelOffset, bytes.size() - info.pixelOffset,
+                                       info.format, VX3D_PIXELFORMAT_A8R8G8B8, info.width, info.height,
+                                       info.width * 4, level.data(), info.bottomUp),
                   seed.complete ? 0 : 1);
     }
 }

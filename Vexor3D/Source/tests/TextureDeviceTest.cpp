@@ -46,7 +46,8 @@ TEST_F(TextureDeviceTest, BindingATextureLoadsItsLevelsIntoTheDeviceFormat)
     std::vector<uint32_t> pixels(16, 0x0000FF);
     pixels[0] = 0xFF0000;
     pixels[15] = 0xFFFFFF;
-    ASSERT_TRUE(sceneb::WriteFile(folder.Path() / "textures" / "rgb" / "stone.tga", sceneb::MakeTga(spec, pixels)));
+    ASSERT_TRUE(
+        sceneb::WriteFile(folder.Path() / "textures" / "rgb" / "stone.tga", sceneb::MakeTga(spec, pixels)));
     ASSERT_TRUE(sceneb::WriteFile(folder.Path() / "textures" / "rgb" / "stone_1.tga",
                                   sceneb::MakeSolidTga(2, 2, 24, 0x00FF00)));
 
@@ -63,7 +64,10 @@ TEST_F(TextureDeviceTest, BindingATextureLoadsItsLevelsIntoTheDeviceFormat)
         float r, g, b;
     };
     const Probe probes[] = {
-        {0, 0, 0, 1, 0, 0}, {0, 3, 3, 1, 1, 1}, {0, 1, 2, 0, 0, 1}, {1, 1, 1, 0, 1, 0},
+        {0, 0, 0, 1, 0, 0},
+        {0, 3, 3, 1, 1, 1},
+        {0, 1, 2, 0, 0, 1},
+        {1, 1, 1, 0, 1, 0},
     };
     for (const Probe& p : probes)
     {

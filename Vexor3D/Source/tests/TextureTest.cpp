@@ -39,7 +39,8 @@ protected:
     }
 
     // textures/rgb/<name><suffix>.tga, as the level files are named.
-    void WriteLevel(const std::string& name, int level, int width, int height, int depth, uint32_t argb = 0xFF808080)
+    void WriteLevel(const std::string& name, int level, int width, int height, int depth,
+                    uint32_t argb = 0xFF808080)
     {
         const std::string suffix = level == 0 ? "" : "_" + std::to_string(level);
         ASSERT_TRUE(sceneb::WriteFile(m_folder->Path() / "textures" / "rgb" / (name + suffix + ".tga"),
@@ -104,10 +105,15 @@ TEST_F(TextureTest, BrokenChainsAreRefusedWithTheirWarning)
         const char* warning;
     };
     const Case cases[] = {
-        {"w", {{256, 256, 32}, {100, 128, 32}}, "MIPMAP: 'Textures\\RGB\\w_1.tga' - Inconsistent width (this=100,last=256)"},
+        {"w",
+         {{256, 256, 32}, {100, 128, 32}},
+         "MIPMAP: 'Textures\\RGB\\w_1.tga' - Inconsistent width (this=100,last=256)"},
         {"h", {{256, 256, 32}, {128, 100, 32}}, "Inconsistent height (this=100,last=256)"},
-        {"fmt", {{64, 64, 24}, {32, 32, 32}}, "MIPMAP: 'Textures\\RGB\\fmt_1.tga' - Inconsistent texture format"},
-        {"many", {{8, 8, 24}, {4, 4, 24}, {2, 2, 24}, {1, 1, 24}, {0, 0, 24}},
+        {"fmt",
+         {{64, 64, 24}, {32, 32, 32}},
+         "MIPMAP: 'Textures\\RGB\\fmt_1.tga' - Inconsistent texture format"},
+        {"many",
+         {{8, 8, 24}, {4, 4, 24}, {2, 2, 24}, {1, 1, 24}, {0, 0, 24}},
          "MIPMAP: 'Textures\\RGB\\many.tga' - Too many mipmap levels (width=8,mipmaps=5)"},
     };
     for (const Case& c : cases)
@@ -117,8 +123,8 @@ TEST_F(TextureTest, BrokenChainsAreRefusedWithTheirWarning)
         Reports::Clear();
         VX3D_Texture texture(m_db, c.name, -1, -1, 0, -1);
         EXPECT_EQ(texture.LoadHeader(), 1) << c.name;
-        EXPECT_TRUE(Reports::AnyWarningContains(c.warning)) << c.name << ": "
-                                                             << (Reports::Warnings().empty() ? "" : Reports::Warnings()[0]);
+        EXPECT_TRUE(Reports::AnyWarningContains(c.warning))
+            << c.name << ": " << (Reports::Warnings().empty() ? "" : Reports::Warnings()[0]);
         // Nothing half-read survives to be loaded later.
         EXPECT_EQ(texture.GetWidth(), -1) << c.name;
         EXPECT_EQ(texture.GetMipCount(), -1) << c.name;
@@ -221,8 +227,9 @@ TEST_F(TextureTest, FormatIsChosenByTheFirstFlagThatIsSet)
         VX3D_PixelFormat expected;
     };
     const Case cases[] = {
-        {0x000, VX3D_PIXELFORMAT_R5G6B5},   {0x002, VX3D_PIXELFORMAT_A4R4G4B4}, {0x100, VX3D_PIXELFORMAT_A1R5G5B5},
-        {0x001, VX3D_PIXELFORMAT_X8R8G8B8}, {0x012, VX3D_PIXELFORMAT_A8R8G8B8}, {0x200, VX3D_PIXELFORMAT_A8R8G8B8},
+        {0x000, VX3D_PIXELFORMAT_R5G6B5},   {0x002, VX3D_PIXELFORMAT_A4R4G4B4},
+        {0x100, VX3D_PIXELFORMAT_A1R5G5B5}, {0x001, VX3D_PIXELFORMAT_X8R8G8B8},
+        {0x012, VX3D_PIXELFORMAT_A8R8G8B8}, {0x200, VX3D_PIXELFORMAT_A8R8G8B8},
         {0x401, VX3D_PIXELFORMAT_X1R5G5B5}, {0x003, VX3D_PIXELFORMAT_X8R8G8B8},
     };
     for (const Case& c : cases)
@@ -414,9 +421,9 @@ TEST_F(TextureTest, ScreenshotBmpReadsBackWithAnIndependentDecoder)
         int bits;
     };
     const Case cases[] = {
-        {0x005, VX3D_PIXELFORMAT_INVALID, 32},                      // back-buffer format X8R8G8B8
-        {0x000, VX3D_PIXELFORMAT_INVALID, 24},                      // R5G6B5 written as R8G8B8
-        {0x404, VX3D_PIXELFORMAT_X1R5G5B5, 16},                     // written as it is
+        {0x005, VX3D_PIXELFORMAT_INVALID, 32},  // back-buffer format X8R8G8B8
+        {0x000, VX3D_PIXELFORMAT_INVALID, 24},  // R5G6B5 written as R8G8B8
+        {0x404, VX3D_PIXELFORMAT_X1R5G5B5, 16}, // written as it is
         {0x404, VX3D_PIXELFORMAT_R8G8B8, 24},
     };
     for (const Case& c : cases)
@@ -447,9 +454,9 @@ TEST_F(TextureTest, ScreenshotBmpReadsBackWithAnIndependentDecoder)
         const uint32_t top = bmp.rows[0][0];
         EXPECT_GE(top >> 16, 0xF8u) << c.bits;
         EXPECT_EQ(top & 0xFFFF, 0u) << c.bits;
-        EXPECT_EQ(bmp.rows[2][0] & 0xFFFF00, 0u) << c.bits;   // blue bottom row
+        EXPECT_EQ(bmp.rows[2][0] & 0xFFFF00, 0u) << c.bits; // blue bottom row
         EXPECT_GE(bmp.rows[2][0] & 0xFF, 0xF8u) << c.bits;
-        EXPECT_GE(bmp.rows[1][4] & 0xFF, 0xF8u) << c.bits;    // white column
+        EXPECT_GE(bmp.rows[1][4] & 0xFF, 0xF8u) << c.bits; // white column
     }
 }
 
@@ -463,7 +470,7 @@ TEST_F(TextureTest, ScreenshotFileSizesAtScreenResolutions)
         int bits;
     };
     const Case cases[] = {
-        {800, 0x005, 1920054u, 32},        // back-buffer X8R8G8B8
+        {800, 0x005, 1920054u, 32},           // back-buffer X8R8G8B8
         {801, 0x000, 54u + 2404u * 600u, 24}, // R5G6B5 written as R8G8B8, rows padded
     };
     for (const Case& c : cases)

@@ -20,8 +20,7 @@ struct EngineSlotsTag
     using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
     friend type EngineSlots(EngineSlotsTag);
 };
-template <class Tag, typename Tag::type Member>
-struct EngineSlotsAccess
+template <class Tag, typename Tag::type Member> struct EngineSlotsAccess
 {
     friend typename Tag::type EngineSlots(Tag) { return Member; }
 };
@@ -39,7 +38,8 @@ public:
     MemoryDeviceTexture(int format, int width, int height, int levels, int* liveCount)
         : m_format(format), m_width(width), m_height(height), m_live(liveCount)
     {
-        const int bpp = (format >= 1 && format <= 8) ? VX3D_BytesPerPixel(static_cast<VX3D_PixelFormat>(format)) : 4;
+        const int bpp =
+            (format >= 1 && format <= 8) ? VX3D_BytesPerPixel(static_cast<VX3D_PixelFormat>(format)) : 4;
         m_bpp = bpp;
         int count = levels > 0 ? levels : 1;
         for (int l = 0; l < count; ++l)
@@ -156,8 +156,8 @@ public:
     void DrawLineStrip(const Vector4*, const VX3D_Colour*, uint32_t) override {}
     void SetBlendMode(int s, int d, bool alphaTest, bool modulate) override
     {
-        Log("SetBlendMode(" + std::to_string(s) + "," + std::to_string(d) + "," + std::to_string(alphaTest) + "," +
-            std::to_string(modulate) + ")");
+        Log("SetBlendMode(" + std::to_string(s) + "," + std::to_string(d) + "," + std::to_string(alphaTest) +
+            "," + std::to_string(modulate) + ")");
     }
     void SetTextureFilter(int f) override { Log("SetTextureFilter(" + std::to_string(f) + ")"); }
     void SetMipFilter(int f) override { Log("SetMipFilter(" + std::to_string(f) + ")"); }

@@ -87,9 +87,9 @@ struct TgaSpec
 {
     int width = 2;
     int height = 2;
-    int depth = 24;           // pixel depth in bits
+    int depth = 24; // pixel depth in bits
     int imageType = 2;
-    bool topDown = false;     // descriptor bit 5
+    bool topDown = false; // descriptor bit 5
     int idLength = 0;
     int colourMapLength = 0;
     int colourMapBits = 0;
