@@ -59,20 +59,68 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
     return e;
 }
 
-// Narrows [lo, hi] to the pixels of row py inside the edge.
-void ClipRowToEdge(const Edge& e, int64_t py, int64_t& lo, int64_t& hi)
-{
-    // E(px) = A * px + K with pixel centre (16 px, 16 py); inside when E >= threshold.
-    const int64_t A = -SUBPIXEL * e.dy;
-    const int64_t K = e.dx * (py * SUBPIXEL - e.ay) + e.dy * e.ax;
-    const int64_t need = e.threshold - K;
-    if (A > 0)
-        lo = std::max(lo, CeilDiv(need, A));
-    else if (A < 0)
-        hi = std::min(hi, FloorDiv(-need, -A));
-    else if (K < e.threshold)
-        hi = lo - 1;
-}
+// The covered columns of one edge, row after row, without a division per row.
+// E(px) = A * px + K with pixel centre (16 px, 16 py); inside when E >= threshold.
+// For A > 0 the edge bounds the span from the left: px >= ceil((threshold - K) / A);
+// for A < 0 from the right: px <= floor((K - threshold) / -A). Both are floor(Y / D)
+// with D = |A| and Y changing by a constant from row to row, so a quotient and
+// remainder carried along (as in Bresenham's algorithm) give the exact bound.
+struct EdgeWalker {
+    int kind = 0;        // +1 left bound, -1 right bound, 0 horizontal edge
+    int64_t q = 0, r = 0; // floor(Y / D) and Y - q D, 0 <= r < D
+    int64_t qs = 0, rs = 0, D = 1;
+    // Horizontal edges: inside when dx * (16 py - ay) >= threshold.
+    int64_t dx = 0, ay = 0, threshold = 0;
+
+    void Start(const Edge& e, int64_t py)
+    {
+        const int64_t A = -SUBPIXEL * e.dy;
+        const int64_t K = e.dx * (py * SUBPIXEL - e.ay) + e.dy * e.ax;
+        const int64_t step = SUBPIXEL * e.dx; // change of K from one row to the next
+        if (A == 0) {
+            kind = 0;
+            dx = e.dx;
+            ay = e.ay;
+            threshold = e.threshold;
+            return;
+        }
+        D = A > 0 ? A : -A;
+        int64_t Y, S;
+        if (A > 0) {
+            kind = 1;
+            Y = e.threshold - K + D - 1; // ceil(N / D) = floor((N + D - 1) / D)
+            S = -step;
+        } else {
+            kind = -1;
+            Y = K - e.threshold;
+            S = step;
+        }
+        q = FloorDiv(Y, D);
+        r = Y - q * D;
+        qs = FloorDiv(S, D);
+        rs = S - qs * D;
+    }
+
+    void Clip(int64_t py, int64_t& lo, int64_t& hi) const
+    {
+        if (kind > 0)
+            lo = std::max(lo, q);
+        else if (kind < 0)
+            hi = std::min(hi, q);
+        else if (dx * (py * SUBPIXEL - ay) < threshold)
+            hi = lo - 1;
+    }
+
+    void Next()
+    {
+        q += qs;
+        r += rs;
+        if (r >= D) {
+            r -= D;
+            ++q;
+        }
+    }
+};
 
 void SetupPlane(AttributePlanes& p, int attr, float a0, float a1, float a2, float e1x, float e1y, float e2x,
                 float e2y, float invArea)
@@ -180,10 +228,15 @@ void RasteriseTriangle(const DrawState& state, const RasterVertex& a, const Rast
     SetupPlanes(state, planes, *v0, *v1, *v2, (float)X0 * s, (float)Y0 * s, (float)X1 * s, (float)Y1 * s,
                 (float)X2 * s, (float)Y2 * s);
 
+    EdgeWalker walkers[3];
+    for (int i = 0; i < 3; ++i)
+        walkers[i].Start(edges[i], rowStart);
     for (int64_t py = rowStart; py <= rowEnd; ++py) {
         int64_t lo = colStart, hi = colEnd;
-        for (const Edge& e : edges)
-            ClipRowToEdge(e, py, lo, hi);
+        for (EdgeWalker& w : walkers) {
+            w.Clip(py, lo, hi);
+            w.Next();
+        }
         if (lo <= hi) ShadeSpan(state, planes, (int)py, (int)lo, (int)(hi - lo + 1));
     }
 }
