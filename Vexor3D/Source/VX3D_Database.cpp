@@ -2,31 +2,17 @@
 #include "VX3D_Database.h"
 
 #include <cstring>
+#include <new>
 
+#include "Misc/CalculateBoundingSphere.h"
+#include "VX3D_Camera.h"
 #include "VX3D_DatabaseElement.h"
 #include "VX3D_GraphicsEngine.h"
+#include "VX3D_Instance.h"
+#include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
 #include "VX3D_Util.h"
-#if __has_include("Misc/CalculateBoundingSphere.h")
-#include "Misc/CalculateBoundingSphere.h"
-#define VX3D_HAVE_BOUNDING_SPHERE 1
-#endif
-#if __has_include("VX3D_Camera.h")
-#include "VX3D_Camera.h"
-#define VX3D_HAVE_CAMERA 1
-#endif
-#if __has_include("VX3D_Instance.h")
-#include "VX3D_Instance.h"
-#define VX3D_HAVE_INSTANCE 1
-#endif
-#if __has_include("VX3D_Mesh.h")
-#include "VX3D_Mesh.h"
-#define VX3D_HAVE_MESH 1
-#endif
-#if __has_include("VX3D_VertexLighting_Group.h")
 #include "VX3D_VertexLighting_Group.h"
-#define VX3D_HAVE_VERTEX_LIGHTING_GROUP 1
-#endif
 
 namespace
 {
@@ -48,10 +34,8 @@ bool PrefixMatches(const char* name, const char* prefix, int length)
     return true;
 }
 
-#if defined(VX3D_HAVE_INSTANCE)
 // The engine-wide instance of RenderOnce; any database's destructor drops it.
 VX3D_Instance* g_pRenderOnceInstance = nullptr;
-#endif
 
 // One level of the render walk.
 struct RenderStackEntry
@@ -89,10 +73,8 @@ VX3D_Database::~VX3D_Database()
     m_pEnginePosition = nullptr;
     delete[] m_name;
     m_name = nullptr;
-#if defined(VX3D_HAVE_INSTANCE)
     delete g_pRenderOnceInstance;
     g_pRenderOnceInstance = nullptr;
-#endif
 }
 
 bool VX3D_Database::Add(VX3D_DatabaseList list, VX3D_DatabaseElement* element, int line)
@@ -169,7 +151,6 @@ VX3D_DatabaseElement* VX3D_Database::FindElementByPrefix(const char* prefix, VX3
 
 void VX3D_Database::SetMeshFlag(bool on)
 {
-#if defined(VX3D_HAVE_MESH)
     for (VX3D_ListEntry* e = m_lists[VX3D_LIST_NODES].GetHeadEntry(); e; e = e->m_pNext) {
         VX3D_DatabaseElement* element = static_cast<VX3D_DatabaseElement*>(e->m_pItem);
         if (element->GetType() != VX3D_TYPE_MESH)
@@ -179,9 +160,6 @@ void VX3D_Database::SetMeshFlag(bool on)
         mesh->SetRenderFlags(on ? (flags | 1u) : (flags & ~1u));
         mesh->Prepare(0);
     }
-#else
-    (void)on;
-#endif
 }
 
 void VX3D_Database::CalculateBounds()
@@ -193,14 +171,10 @@ void VX3D_Database::CalculateBounds()
     // Without a root there is nothing to bound.
     if (!m_pRoot)
         return;
-#if defined(VX3D_HAVE_BOUNDING_SPHERE)
     BoundingSphere sphere;
     m_pRoot->ComputeBounds(&sphere, &m_bounding_box);
     m_bounding_centre = sphere.centre;
     m_bounding_radius = sphere.radius;
-#else
-    m_pRoot->ComputeBounds(nullptr, &m_bounding_box);
-#endif
 }
 
 void VX3D_Database::DeleteAllElements()
@@ -240,10 +214,8 @@ void VX3D_Database::Render(const Matrix34& world)
         return;
     VX3D_ASSERT_AT(engine->GetCurrentInstance() != nullptr, "VX3D_Database", 246);
     int level = engine->m_detail_level_override;
-#if defined(VX3D_HAVE_INSTANCE)
     if (level == -1 && engine->GetCurrentInstance())
         level = engine->GetCurrentInstance()->GetDetailLevel();
-#endif
     // Without an instance or an override the pass draws the cheapest level.
     if (level == -1 && !engine->GetCurrentInstance())
         level = 0;
@@ -257,14 +229,10 @@ void VX3D_Database::Render(const Matrix34& world)
         inverse = world;
         ScaleRows(&inverse, 1.0f / s.x, 1.0f / s.y, 1.0f / s.z);
     }
-#if defined(VX3D_HAVE_VERTEX_LIGHTING_GROUP)
     VX3D_VertexLighting_Group::ResetFaceLimit();
-#endif
     const Matrix34* view = nullptr;
-#if defined(VX3D_HAVE_CAMERA)
     if (engine->GetCamera())
         view = engine->GetCamera()->GetViewMatrix();
-#endif
 
     int top = 0;
     g_render_stack[0].m_pNode = nullptr;
@@ -324,18 +292,16 @@ void VX3D_Database::Render(const Matrix34& world)
 
 void VX3D_Database::RenderOnce(const Matrix34& world)
 {
-#if defined(VX3D_HAVE_INSTANCE)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (!engine)
         return;
     if (!g_pRenderOnceInstance) {
-        g_pRenderOnceInstance = new VX3D_Instance(0.0f);
+        g_pRenderOnceInstance = new (std::nothrow) VX3D_Instance(0.0f);
+        if (!g_pRenderOnceInstance)
+            return;
         g_pRenderOnceInstance->SetAnimating(false);
     }
     g_pRenderOnceInstance->SetRenderDatabase(this);
     g_pRenderOnceInstance->SetTransform(world);
     g_pRenderOnceInstance->RenderIfVisible(engine->GetCamera());
-#else
-    (void)world;
-#endif
 }

@@ -2,8 +2,6 @@
 // every element shares.
 #include "VX3D_DatabaseElement.h"
 
-#include <strings.h>
-
 #include "VX3D_Database.h"
 #include "VX3D_List.h"
 #include "VX3D_Util.h"
@@ -27,7 +25,15 @@ bool VX3D_DatabaseElement::IsNamed(const char* name) const
     VX3D_ASSERT_AT(name != nullptr, "VX3D_DatabaseElement", 69);
     if (!name || !m_name)
         return false;
-    return strcasecmp(m_name, name) == 0;
+    // ASCII letters only, whatever the C library's locale.
+    for (const char *a = m_name, *b = name;; ++a, ++b) {
+        char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+        char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (x != y)
+            return false;
+        if (x == '\0')
+            return true;
+    }
 }
 
 void VX3D_DatabaseElement::LeaveList(VX3D_DatabaseList list)
