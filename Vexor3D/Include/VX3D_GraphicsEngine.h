@@ -164,7 +164,8 @@ public:
     int GetCurrentDeviceSlot() const { return m_current_device_slot; }
     VX3D_Device* GetDevice(int slot) const { return (slot == 0 || slot == 1) ? m_pDevices[slot] : nullptr; }
     bool IsDeviceReady(int slot) const;
-    // Slot 0's window; warns and gives null without a main device.
+    // Slot 0's window; warns and gives null without a main device. Safe from
+    // the cursor thread (it waits while a device is being changed).
     HWND GetWindowHandle() const;
     void OnActivate(bool active, bool minimised);
     bool IsActive() const { return m_active.load(std::memory_order_acquire); }
@@ -278,7 +279,7 @@ private:
     std::atomic<bool> m_active{false};          // read by the cursor thread
     LONG_PTR m_saved_window_user_data = 0;      // main window's user data across re-creation
     VX3D_List<VX3D_DisplayDevice> m_display_devices;
-    std::recursive_mutex m_device_lock;
+    mutable std::recursive_mutex m_device_lock; // device changes vs the cursor thread
     std::mutex m_cursor_draw_lock;
 
     // --- Frame clock, frame lights, particles and debug lines (data)

@@ -41,6 +41,7 @@ bool VX3D_GraphicsEngine::IsDeviceReady(int slot) const
 
 HWND VX3D_GraphicsEngine::GetWindowHandle() const
 {
+    std::lock_guard<std::recursive_mutex> guard(m_device_lock);
     if (!m_pDevices[0])
     {
         VX3D_Warning("GetWindowHandle(): No main device.");

@@ -36,6 +36,9 @@ TEST_F(CursorThreadTest, CursorUpdatesNeverMeetADeviceInMidChange)
         int x = 0;
         while (!quit.load())
         {
+            // As the viewer's cursor thread does: the main window, then the position.
+            if (HWND window = engine->GetWindowHandle())
+                (void)window;
             engine->UpdateCursor(x % 800, (x * 7) % 600);
             ++x;
             moves.fetch_add(1);
