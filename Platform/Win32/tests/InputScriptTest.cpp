@@ -299,3 +299,92 @@ TEST_F(Script, ScriptsLoadFromFilesThroughTheMapping)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+LRESULT CALLBACK ShellProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_KEYDOWN:
+        Trace().push_back("down " + std::to_string(wParam));
+        break;
+    case WM_KEYUP:
+        Trace().push_back("up " + std::to_string(wParam));
+        break;
+    case WM_CHAR:
+        Trace().push_back(std::string("char ") + static_cast<char>(wParam));
+        break;
+    case WM_MOUSEMOVE:
+        Trace().push_back("move " + std::to_string(wParam));
+        break;
+    case WM_DROPFILES:
+        Trace().push_back("drop");
+        DragFinish(reinterpret_cast<HDROP>(wParam));
+        break;
+    case WM_CLOSE:
+        Trace().push_back("close");
+        PostQuitMessage(0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The viewer's loop: a message when one waits, else one idle pass that
+// presents a frame; returns at WM_QUIT.
+void RunShellLoop(HWND main, int maxPasses)
+{
+    uint32_t pixel = 0;
+    for (int passes = 0; passes < maxPasses;)
+    {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        {
+            if (!GetMessageA(&msg, nullptr, 0, 0))
+                return;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+        Trace().push_back("idle");
+        VexorPresentFrame(main, &pixel, 1, 1, 1);
+        ++passes;
+    }
+}
+
+TEST(ShellLoop, AScriptGivesTheSameMessagesBetweenTheSameFrames)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShellProc;
+    wc.lpszClassName = "Shell Loop";
+    RegisterClassA(&wc);
+    for (int run = 0; run < 2; ++run)
+    {
+        Trace().clear();
+        VexorClearInputScript(0);
+        win32test::Drain();
+        HWND main = CreateWindowExA(0, "Shell Loop", "Vexor3D Viewer", WS_OVERLAPPEDWINDOW, 0, 0, 816, 639,
+                                    nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(VexorGetMainWindow(), main);
+        ASSERT_TRUE(VexorSetInputScript(
+            "key A\nframes 2\npress left\nmove 5 5\nrelease left\nframes 1\ndrop x.vxm\n", nullptr));
+        RunShellLoop(main, 100);
+        const std::vector<std::string> expected = {
+            "down 65", "char a", "up 65", "idle", "idle", "move 1", "idle", "drop", "close",
+        };
+        EXPECT_EQ(Trace(), expected) << "run " << run;
+        EXPECT_FALSE(IsWindow(main)); // the default close destroyed it
+        VexorClearInputScript(0);
+    }
+}
+
+} // namespace
