@@ -378,7 +378,14 @@ int VX3D_Texture::LoadLevel(VX3D_Stream& stream, VX3D_PixelFormat sourceFormat, 
     u8* bits = static_cast<u8*>(Lock(slot, &pitch, 0, level));
     if (bits == nullptr)
         return 1;
-    if (m_flags & VX3D_TEXTURE_NORMAL_MAP)
+    if ((m_flags & VX3D_TEXTURE_NORMAL_MAP) && GetFormat(slot) != VX3D_PIXELFORMAT_A8R8G8B8)
+    {
+        // Normal maps are written as 32-bit texels; a level of another layout
+        // would be overrun.
+        VX3D_Error("Normal map '%s' needs 32-bit texels (format %d)", GetName(),
+                   static_cast<int>(GetFormat(slot)));
+    }
+    else if (m_flags & VX3D_TEXTURE_NORMAL_MAP)
     {
         const int w = m_width >> level;
         const int h = m_height >> level;

@@ -326,6 +326,20 @@ TEST_F(TextureTest, NormalMapTexturesTurnHeightsIntoNormals)
             EXPECT_EQ(dt->Pixel(0, x, y), 0xFF7F7FFFu); // flat: (127, 127, 255)
 }
 
+TEST_F(TextureTest, NormalMapsAreNeverWrittenIntoNarrowerTexels)
+{
+    m_engine->m_texture_detail = 4;
+    WriteLevel("narrow", 0, 4, 4, 24, 0x404040);
+    VX3D_Texture* texture =
+        VX3D_Texture::FindOrCreate(m_db, "narrow", VX3D_TEXTURE_NORMAL_MAP | VX3D_TEXTURE_EXPLICIT_FORMAT);
+    texture->m_explicit_format = VX3D_PIXELFORMAT_R5G6B5;
+    ASSERT_NE(texture->GetDeviceTexture(0), nullptr);
+    EXPECT_TRUE(Reports::AnyErrorContains("Normal map 'narrow'"));
+    // The level, pitch gaps included, is as the device made it.
+    for (uint8_t byte : DeviceTextureOf(texture)->m_levels[0])
+        EXPECT_EQ(byte, 0xAB);
+}
+
 TEST_F(TextureTest, CopyFromConvertsAndStaysInsideBothTextures)
 {
     VX3D_Texture big(m_db, "big", 4, 4, VX3D_TEXTURE_EXPLICIT_FORMAT, 1);
