@@ -479,3 +479,38 @@ TEST_F(DeviceLifecycle, AResourceOutlivingItsDeviceIsStillSafeToRelease)
 
 } // namespace
 } // namespace d3d8test
+
+#include <atomic>
+#include <thread>
+
+namespace d3d8test {
+namespace {
+
+TEST_F(DeviceLifecycle, CursorPositionsFromAnotherThreadWhileTheMainThreadDraws)
+{
+    // The viewer's cursor thread moves the hardware cursor while frames are drawn and presented.
+    UseTarget(D3DFMT_X8R8G8B8);
+    PlainStates();
+    std::atomic<bool> stop{false};
+    std::atomic<int> moves{0};
+    std::thread cursor([&] {
+        while (!stop.load()) {
+            const int i = moves.fetch_add(1);
+            m_device->SetCursorPosition(i % 64, i % 48, D3DCURSOR_IMMEDIATE_UPDATE);
+        }
+    });
+    TLVertex quad[4] = {V(0, 0, 0xFF00FF00), V(16, 0, 0xFF00FF00), V(16, 16, 0xFF00FF00), V(0, 16, 0xFF00FF00)};
+    for (int frame = 0; frame < 50; ++frame) {
+        DrawFan(quad, 4);
+        EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    // Let the other thread make at least a few calls before stopping it.
+    while (moves.load() < 100)
+        std::this_thread::yield();
+    stop = true;
+    cursor.join();
+    EXPECT_EQ(Pixel(8, 8) & 0xFFFFFF, 0x00FF00u);
+}
+
+} // namespace
+} // namespace d3d8test
