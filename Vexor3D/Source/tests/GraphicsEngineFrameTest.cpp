@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Win32/Clock.h"
+#include "VX3D_Database.h"
+#include "VX3D_Instance.h"
 #include "VX3D_Light.h"
+#include "VX3D_Node.h"
 #include "support/DevicesTestSupport.h"
 
 using devtest::RecordingDevice;
@@ -108,7 +111,8 @@ TEST_F(GraphicsEngineFrameTest, SetCameraHandsTheCameraToEveryDeviceAndReturnsTh
 class TestLight : public VX3D_Light
 {
 public:
-    TestLight(VX3D_Database* database, bool visible) : VX3D_Light(database, nullptr, "test light"), m_visible(visible)
+    TestLight(VX3D_Database* database, bool visible, VX3D_Node* parent = nullptr)
+        : VX3D_Light(database, parent, "test light"), m_visible(visible)
     {
     }
     bool IsVisible(const Matrix34&) override { return m_visible; }
@@ -145,5 +149,32 @@ TEST_F(GraphicsEngineFrameTest, FrameLightsKeepCallerRecordsAndDeleteOwnedOnes)
     EXPECT_EQ(engine->GetLightList().GetCount(), 0);
     EXPECT_EQ(mine->light, visible);  // the caller's record is still alive
     delete mine;
+}
+
+TEST_F(GraphicsEngineFrameTest, CollectLightsWalksTheSceneButNotHiddenOrClosedBranches)
+{
+    Initialise();
+    VX3D_Database* scene = new VX3D_Database("scene");
+    VX3D_Node* root = new VX3D_Node(scene, nullptr, "root", false);
+    scene->SetRoot(root);
+    new TestLight(scene, true, root);                      // collected
+    TestLight* hidden = new TestLight(scene, true, root);  // hidden: skipped, its child is not
+    hidden->SetFlags(VX3D_NODE_HIDDEN);
+    new TestLight(scene, true, hidden);                    // collected
+    VX3D_Node* closed = new VX3D_Node(scene, root, "closed", false);
+    closed->SetFlags(VX3D_NODE_NO_DESCENT);
+    new TestLight(scene, true, closed);                    // below a closed node: skipped
+    new TestLight(scene, false, root);                     // found but invisible: not added
+
+    VX3D_Instance instance(0.0f);
+    EXPECT_FALSE(engine->CollectLights(&instance));  // no database yet
+    instance.SetRenderDatabase(scene);
+    devtest::GetReports().Clear();
+    EXPECT_TRUE(engine->CollectLights(&instance));
+    EXPECT_EQ(engine->GetLightList().GetCount(), 2);
+    for (VX3D_ListEntry* e = engine->GetLightList().GetHeadEntry(); e; e = e->m_pNext)
+        EXPECT_EQ(VX3D_List<LightRecord>::GetItem(e)->owned, 1u);
+    engine->ClearLights();
+    instance.SetRenderDatabase(nullptr);
 }
 }  // namespace
