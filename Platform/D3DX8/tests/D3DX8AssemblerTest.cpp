@@ -123,3 +123,49 @@ TEST(D3DX8Assembler, ReadsFilesByTheirWindowsName)
 }
 
 } // namespace
+
+#include <random>
+
+namespace {
+
+TEST(D3DX8Assembler, MalformedSourceNeverReadsOutOfBoundsAndAlwaysAnswers)
+{
+    // Random bytes, and a valid shader with random bytes overwritten or cut short.
+    const std::string valid = "vs.1.1\ndef c4, 1, 0.5, 0, 1\nm4x4 oPos, v0, c[a0.x + 2]\nmov oD0.xyz, -v1.zyx\n"
+                              "mad r0.w, r1, c1.x, v2\nmov oT0, v2\n";
+    const std::string alphabet = "vs.1 \n,;/[]+-.xyzwrcoaPTDdefm4x3movadd0123456789\t\r";
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 3000; ++round) {
+        std::string src;
+        if (round % 3 == 0) {
+            const size_t n = rng() % 200;
+            for (size_t i = 0; i < n; ++i)
+                src += (char)(rng() % 256);
+        } else {
+            src = valid.substr(0, rng() % (valid.size() + 1));
+            for (int k = 0; k < 4 && !src.empty(); ++k)
+                src[rng() % src.size()] = alphabet[rng() % alphabet.size()];
+        }
+        ID3DXBuffer* constants = nullptr;
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        const HRESULT hr = D3DXAssembleShader(src.data(), (UINT)src.size(), round & 1 ? D3DXASM_SKIPVALIDATION : 0,
+                                              &constants, &code, &errors);
+        if (SUCCEEDED(hr)) {
+            ASSERT_NE(code, nullptr);
+            const std::vector<DWORD> t = Tokens(code);
+            ASSERT_GE(t.size(), 2u);
+            EXPECT_EQ(t.front() & 0xFFFF0000u, 0xFFFE0000u);
+            EXPECT_EQ(t.back(), 0x0000FFFFu);
+            EXPECT_EQ(errors, nullptr);
+        } else {
+            EXPECT_EQ(code, nullptr);
+            ASSERT_NE(errors, nullptr);
+        }
+        if (constants) constants->Release();
+        if (code) code->Release();
+        if (errors) errors->Release();
+    }
+}
+
+} // namespace
