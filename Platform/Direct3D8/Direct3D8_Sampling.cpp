@@ -68,8 +68,8 @@ inline uint32_t Fetch(const TextureLevelView& level, int x, int y, uint32_t bord
     return level.texels[(size_t)ay * level.width + ax];
 }
 
-// One level, n pixels; adds weight x the sample into out (r, g, b, a arrays).
-template <DWORD MU, DWORD MV, bool LINEAR>
+// One level, n pixels; stores (or with ADD, adds) weight x the sample into r, g, b, a.
+template <DWORD MU, DWORD MV, bool LINEAR, bool ADD>
 void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u, const float* v, int n,
                  float weight, float* r, float* g, float* b, float* a)
 {
@@ -102,10 +102,17 @@ void SampleLevel(const TextureLevelView& level, uint32_t border, const float* u,
             const int y = FloorOf(Fixed(SafeCoord(v[i]) * H));
             Channels(Fetch<MU, MV>(level, x, y, border), c);
         }
-        r[i] += weight * c[0];
-        g[i] += weight * c[1];
-        b[i] += weight * c[2];
-        a[i] += weight * c[3];
+        if constexpr (ADD) {
+            r[i] += weight * c[0];
+            g[i] += weight * c[1];
+            b[i] += weight * c[2];
+            a[i] += weight * c[3];
+        } else {
+            r[i] = weight * c[0];
+            g[i] = weight * c[1];
+            b[i] = weight * c[2];
+            a[i] = weight * c[3];
+        }
     }
 }
 
@@ -113,31 +120,32 @@ typedef void (*LevelSampler)(const TextureLevelView&, uint32_t, const float*, co
                              float*, float*, float*);
 
 template <DWORD MU, DWORD MV>
-LevelSampler PickFilter(bool linear)
+LevelSampler PickFilter(bool linear, bool add)
 {
-    return linear ? &SampleLevel<MU, MV, true> : &SampleLevel<MU, MV, false>;
+    if (linear) return add ? &SampleLevel<MU, MV, true, true> : &SampleLevel<MU, MV, true, false>;
+    return add ? &SampleLevel<MU, MV, false, true> : &SampleLevel<MU, MV, false, false>;
 }
 
 template <DWORD MU>
-LevelSampler PickV(DWORD mv, bool linear)
+LevelSampler PickV(DWORD mv, bool linear, bool add)
 {
     switch (mv) {
-    case D3DTADDRESS_MIRROR: return PickFilter<MU, D3DTADDRESS_MIRROR>(linear);
-    case D3DTADDRESS_CLAMP: return PickFilter<MU, D3DTADDRESS_CLAMP>(linear);
-    case D3DTADDRESS_BORDER: return PickFilter<MU, D3DTADDRESS_BORDER>(linear);
-    case D3DTADDRESS_MIRRORONCE: return PickFilter<MU, D3DTADDRESS_MIRRORONCE>(linear);
-    default: return PickFilter<MU, D3DTADDRESS_WRAP>(linear);
+    case D3DTADDRESS_MIRROR: return PickFilter<MU, D3DTADDRESS_MIRROR>(linear, add);
+    case D3DTADDRESS_CLAMP: return PickFilter<MU, D3DTADDRESS_CLAMP>(linear, add);
+    case D3DTADDRESS_BORDER: return PickFilter<MU, D3DTADDRESS_BORDER>(linear, add);
+    case D3DTADDRESS_MIRRORONCE: return PickFilter<MU, D3DTADDRESS_MIRRORONCE>(linear, add);
+    default: return PickFilter<MU, D3DTADDRESS_WRAP>(linear, add);
     }
 }
 
-LevelSampler PickSampler(DWORD mu, DWORD mv, bool linear)
+LevelSampler PickSampler(DWORD mu, DWORD mv, bool linear, bool add)
 {
     switch (mu) {
-    case D3DTADDRESS_MIRROR: return PickV<D3DTADDRESS_MIRROR>(mv, linear);
-    case D3DTADDRESS_CLAMP: return PickV<D3DTADDRESS_CLAMP>(mv, linear);
-    case D3DTADDRESS_BORDER: return PickV<D3DTADDRESS_BORDER>(mv, linear);
-    case D3DTADDRESS_MIRRORONCE: return PickV<D3DTADDRESS_MIRRORONCE>(mv, linear);
-    default: return PickV<D3DTADDRESS_WRAP>(mv, linear);
+    case D3DTADDRESS_MIRROR: return PickV<D3DTADDRESS_MIRROR>(mv, linear, add);
+    case D3DTADDRESS_CLAMP: return PickV<D3DTADDRESS_CLAMP>(mv, linear, add);
+    case D3DTADDRESS_BORDER: return PickV<D3DTADDRESS_BORDER>(mv, linear, add);
+    case D3DTADDRESS_MIRRORONCE: return PickV<D3DTADDRESS_MIRRORONCE>(mv, linear, add);
+    default: return PickV<D3DTADDRESS_WRAP>(mv, linear, add);
     }
 }
 
@@ -182,12 +190,13 @@ LevelChoice ChooseLevels(const StageState& stage, float lod)
 void SampleStage(const StageState& stage, const float* u, const float* v, int n, float lod, float* r, float* g,
                  float* b, float* a)
 {
-    for (int i = 0; i < n; ++i)
-        r[i] = g[i] = b[i] = a[i] = 0.0f;
     const LevelChoice choice = ChooseLevels(stage, lod);
-    const LevelSampler sampler = PickSampler(stage.addressU, stage.addressV, choice.linear);
-    for (int k = 0; k < choice.count; ++k)
-        sampler(stage.levels[choice.level[k]], stage.border, u, v, n, choice.weight[k], r, g, b, a);
+    // The first level stores, a second one adds.
+    PickSampler(stage.addressU, stage.addressV, choice.linear, false)(stage.levels[choice.level[0]], stage.border, u,
+                                                                      v, n, choice.weight[0], r, g, b, a);
+    if (choice.count == 2)
+        PickSampler(stage.addressU, stage.addressV, choice.linear, true)(stage.levels[choice.level[1]], stage.border,
+                                                                         u, v, n, choice.weight[1], r, g, b, a);
 }
 
 void ReferenceSample(const StageState& stage, float u, float v, float lod, float out[4])
