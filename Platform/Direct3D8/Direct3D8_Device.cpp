@@ -380,7 +380,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     Surface* depth = static_cast<Surface*>(m_depth_target);
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depth) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL; // D16 has no stencil
-    if (!(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if (IsLost() || !target) return D3D_OK;
 
     // Every rectangle is cut to the viewport.

@@ -474,6 +474,11 @@ TEST_F(PixelPipeline, ClearRectanglesAreCutToTheViewport)
     // Bad calls change nothing.
     EXPECT_EQ(m_device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.5f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Depth(11, 11), (uint16_t)(0.25f * 65535 + 0.5f));
+    // A depth value out of range does not matter to a colour-only clear.
+    EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 7.0f, 0), D3D_OK);
+    EXPECT_EQ(Pixel(11, 11), 0xFF0000FFu);
 }
 
 } // namespace
