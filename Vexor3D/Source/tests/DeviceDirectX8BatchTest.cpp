@@ -156,3 +156,36 @@ TEST_F(DeviceDirectX8BatchTest, DestroyingTheDeviceReleasesEveryNativeObject)
     EXPECT_EQ(D3D8_GetLiveObjectCount(), baseline);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(DeviceDirectX8BatchTest, RegisteredBuffersAreRemadeOnARecreatedOrResetDevice)
+{
+    void* copy = nullptr;
+    const u32 handle = VX3D_GraphicsEngine::RegisterVertexBuffer(280, VX3D_FVF_SCREENVERTEX, &copy);
+    ASSERT_NE(copy, nullptr);
+    D3D8_ResetCallCounts();
+    engine->SetCurrentDevice(0);
+    ASSERT_NE(engine->GetDeviceVertexBuffer(handle), nullptr);
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::CreateVertexBuffer), 1u);
+
+    // A reset drops the default-pool object; the next request makes it again.
+    D3D8_SetLostState(D3D8LostState::NotReset);
+    device->BeginScene(nullptr);
+    device->EndScene();
+    EXPECT_EQ(D3D8_GetLostState(), D3D8LostState::Ok);
+    const unsigned afterReset = D3D8_GetCallCount(D3D8Call::CreateVertexBuffer);
+    ASSERT_NE(engine->GetDeviceVertexBuffer(handle), nullptr);
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::CreateVertexBuffer), afterReset + 1);
+
+    // A re-created slot gets its own new object too.
+    VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
+    device = static_cast<VX3D_DeviceDirectX8*>(
+        engine->CreateDevice(0, 1, 2, primary, primary->FindMode(1024, 768, 16), false));
+    ASSERT_NE(device, nullptr);
+    const unsigned afterRecreate = D3D8_GetCallCount(D3D8Call::CreateVertexBuffer);
+    ASSERT_NE(engine->GetDeviceVertexBuffer(handle), nullptr);
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::CreateVertexBuffer), afterRecreate + 1);
+    engine->UnregisterVertexBuffer(handle);
+}
+}  // namespace
