@@ -8,6 +8,7 @@
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
+#include "VX3D_LightingMaterial.h"
 #include "VX3D_StartupOptions.h"
 
 namespace
@@ -42,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!db && engine->GetDatabaseCount() != before)
         std::abort();
     delete db;
+    // Materials that files share through "Global" would pile up over a run.
+    VX3D_Database* global = engine->GetGlobalDatabase();
+    while (global->GetCount(VX3D_LIST_LIGHTING_MATERIALS) > 1) {
+        VX3D_DatabaseElement* first = global->GetFirstLightingMaterial();
+        if (first == static_cast<VX3D_DatabaseElement*>(engine->GetDefaultLightingMaterial()))
+            break;
+        delete first;
+    }
+    // Textures named by meshes and old materials, likewise (none are built in).
+    while (global->GetCount(VX3D_LIST_TEXTURES) > 0)
+        delete global->GetFirstTexture();
     return 0;
 }
