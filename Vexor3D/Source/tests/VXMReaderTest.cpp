@@ -478,6 +478,16 @@ TEST_F(VXMReader, WriterRefusesWhatItCannotStore)
     EXPECT_TRUE(WriteVxm(&db).empty());
     EXPECT_GE(Reports::Count(Reports::Errors(), "at most 65535"), 1);
 
+    // 65536 nodes do not fit the u16 node count.
+    VX3D_Database many("many");
+    VX3D_Node* top = new VX3D_Node(&many, nullptr, "top", false);
+    many.SetRoot(top);
+    for (int i = 0; i < 65535; ++i)
+        new VX3D_Node(&many, top, "n", false);
+    Reports::Clear();
+    EXPECT_TRUE(WriteVxm(&many).empty());
+    EXPECT_EQ(Reports::Count(Reports::Errors(), "Cannot write 65536 nodes"), 1) << Reports::All();
+
     VX3D_BinaryFileStream full;
     if (full.OpenWrite("/dev/full") == 0) {
         VX3D_Database small("small");
