@@ -3,10 +3,13 @@
 
 #include "VX3D_Database.h"
 #include "VX3D_Device.h"
+#include "VX3D_DeviceDirectX8.h"
 #include "VX3D_DisplayDevice.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Instance.h"
 #include "VX3D_Util.h"
+
+#include "Platform/Direct3D8/Direct3D8.h"
 
 static const char* const kTextureMaterialFile = "VX3D_TextureMaterial.cpp";
 
@@ -158,6 +161,14 @@ static bool HasTwoStages(VX3D_Device* device)
     return (device->GetDisplayDeviceFlags() & VX3D_DISPLAY_TWO_STAGES) != 0;
 }
 
+// The Direct3D 8 device, whose cached stage states the second stage goes through;
+// null for other devices.
+static VX3D_DeviceDirectX8* StageDevice(VX3D_Device* device)
+{
+    // Device doubles in tests report the same device type, so the class is tested.
+    return dynamic_cast<VX3D_DeviceDirectX8*>(device);
+}
+
 int TwoPassGetPassCount(VX3D_TextureList& textures)
 {
     VX3D_ASSERT_AT(textures.GetCount() >= 2, kTextureMaterialFile, 268);
@@ -180,18 +191,31 @@ void TwoPassSetPassRenderState(int pass, VX3D_TextureList& textures)
     {
         device->SetTexture(textures[1], 0);
         device->SetBlendMode(VX3D_BLEND_SRCALPHA, VX3D_BLEND_INVSRCALPHA, false, true);
-        // FIXME: the stage-1 modulation needs the native texture-stage states, which
-        // the device interface does not expose; only the stage-1 texture is bound.
         if (HasTwoStages(device))
+        {
+            // Stage 1 multiplies the overlay by the third texture, colour and alpha.
             device->SetTexture(textures[2], 1);
+            if (VX3D_DeviceDirectX8* d3d = StageDevice(device))
+            {
+                d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+                d3d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+                d3d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+                d3d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+                d3d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+                d3d->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+                d3d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+            }
+        }
     }
 }
 
 void TwoPassEndPasses()
 {
     VX3D_Device* device = CurrentDevice();
-    if (device != nullptr && HasTwoStages(device))
-        device->SetTexture(nullptr, 1);
+    if (device == nullptr || !HasTwoStages(device))
+        return;
+    if (VX3D_DeviceDirectX8* d3d = StageDevice(device))
+        d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 }
 
 void TwoPassApplyOpacity(VX3D_TextureMaterial* material)

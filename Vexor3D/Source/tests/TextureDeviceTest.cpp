@@ -5,8 +5,10 @@
 #include "VX3D_Database.h"
 #include "VX3D_DeviceDirectX8.h"
 #include "VX3D_DisplayDevice.h"
+#include "VX3D_Dot3Material.h"
 #include "VX3D_Texture.h"
 
+#include "Platform/Direct3D8/Direct3D8Config.h"
 #include "support/DevicesTestSupport.h"
 #include "support/SceneBTestSupport.h"
 
@@ -22,6 +24,7 @@ protected:
     {
         EngineFixture::SetUp();
         devtest::RegisterTestWindowClass();
+        ConfigureCard(D3D8_GetConfig().adapters[0].caps);
         Initialise();
         VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
         ASSERT_NE(primary, nullptr);
@@ -32,8 +35,22 @@ protected:
         engine->SetCurrentDevice(0);
     }
 
+    virtual void ConfigureCard(D3DCAPS8&) {}
+
     sceneb::ScratchFolder folder;
     VX3D_DeviceDirectX8* device = nullptr;
+};
+
+// A card with hardware transform and the texture operations of the dot3 path.
+class TextureDot3DeviceTest : public TextureDeviceTest
+{
+protected:
+    void ConfigureCard(D3DCAPS8& caps) override
+    {
+        caps.DevCaps |= D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        caps.VertexShaderVersion = 0xFFFE0101;
+        caps.TextureOpCaps |= D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_DOTPRODUCT3;
+    }
 };
 
 TEST_F(TextureDeviceTest, BindingATextureLoadsItsLevelsIntoTheDeviceFormat)
@@ -120,6 +137,82 @@ TEST_F(TextureDeviceTest, ScreenshotOfTheRenderTarget)
         EXPECT_EQ(bmp[p + 1], 0x00);
         EXPECT_EQ(bmp[p + 0], 0x00);
     }
+}
+
+TEST_F(TextureDeviceTest, TwoPassListsModulateTheSecondStage)
+{
+    ASSERT_NE(device->GetDisplayDeviceFlags() & VX3D_DISPLAY_TWO_STAGES, 0u);
+    auto stage = [&](DWORD s, D3DTEXTURESTAGESTATETYPE state)
+    {
+        DWORD v = 0xFFFFFFFFu;
+        device->GetD3DDevice()->GetTextureStageState(s, state, &v);
+        return v;
+    };
+    VX3D_Texture a(nullptr, "a", 4, 4, 0, 1);
+    VX3D_Texture b(nullptr, "b", 4, 4, 0, 1);
+    VX3D_Texture c(nullptr, "c", 4, 4, 0, 1);
+    VX3D_TextureList textures;
+    textures.Add(&a);
+    textures.Add(&b);
+    textures.Add(&c);
+    TwoPassSetPassRenderState(1, textures);
+    EXPECT_EQ(device->GetStage0Texture(), &b);
+    EXPECT_EQ(stage(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(stage(1, D3DTSS_COLORARG1), static_cast<DWORD>(D3DTA_CURRENT));
+    EXPECT_EQ(stage(1, D3DTSS_COLORARG2), static_cast<DWORD>(D3DTA_TEXTURE));
+    EXPECT_EQ(stage(1, D3DTSS_ALPHAOP), static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(stage(1, D3DTSS_TEXCOORDINDEX), 0u);
+    TwoPassEndPasses();
+    EXPECT_EQ(stage(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
+
+    auto* translucent = engine->GetTranslucentMaterial();
+    TwoPassApplyOpacity(translucent);
+    EXPECT_FLOAT_EQ(device->GetCurrentOpacity(), 1.0f); // two stages: opaque
+}
+
+TEST_F(TextureDot3DeviceTest, Dot3PassesSetTheStagesOfTheDevice)
+{
+    auto stage = [&](DWORD s, D3DTEXTURESTAGESTATETYPE state)
+    {
+        DWORD v = 0xFFFFFFFFu;
+        device->GetD3DDevice()->GetTextureStageState(s, state, &v);
+        return v;
+    };
+    auto* dot3 = static_cast<VX3D_TextureMaterial*>(
+        engine->GetGlobalDatabase()->FindElement("dot3_bump", VX3D_LIST_TEXTURE_MATERIALS));
+    ASSERT_NE(dynamic_cast<VX3D_Dot3Material*>(dot3), nullptr);
+    VX3D_Texture base(nullptr, "base", 4, 4, 0, 1);
+    VX3D_Texture normals(nullptr, "normals", 4, 4, VX3D_TEXTURE_NORMAL_MAP, 1);
+    VX3D_TextureList textures;
+    textures.Add(&base);
+    textures.Add(&normals);
+    ASSERT_NE(device->GetDisplayDeviceFlags() & VX3D_DISPLAY_HW_DOT3, 0u);
+
+    dot3->SetPassRenderState(0, textures);
+    EXPECT_EQ(device->GetStage0Texture(), &normals);
+    EXPECT_EQ(stage(0, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DOTPRODUCT3));
+    EXPECT_EQ(stage(0, D3DTSS_ALPHAOP), static_cast<DWORD>(D3DTOP_DISABLE));
+    EXPECT_EQ(stage(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(stage(1, D3DTSS_COLORARG1), static_cast<DWORD>(D3DTA_TFACTOR));
+    EXPECT_EQ(stage(1, D3DTSS_COLORARG2), static_cast<DWORD>(D3DTA_CURRENT));
+    EXPECT_EQ(stage(1, D3DTSS_TEXCOORDINDEX), 1u);
+    dot3->SetPassRenderState(1, textures);
+    EXPECT_EQ(device->GetStage0Texture(), &base);
+    EXPECT_EQ(stage(0, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_SELECTARG1));
+    EXPECT_EQ(stage(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
+    devtest::GetReports().Clear();
+    dot3->SetPassRenderState(2, textures);
+    EXPECT_TRUE(devtest::AnyContains(devtest::GetReports().warnings, "invalid pass number: 2"));
+
+    // Switched off: the texture pass and the self-illumination pass, which leave
+    // the dot3 stage set-up alone.
+    options.m_dot3_off = 1;
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dot3->SetPassRenderState(0, textures);
+    EXPECT_EQ(device->GetStage0Texture(), &base);
+    dot3->SetPassRenderState(1, textures);
+    EXPECT_EQ(stage(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_NE(stage(0, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DOTPRODUCT3));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ public:
     HWND GetWindowHandle() override { return nullptr; }
     void SetCursorPosition(int, int) override {}
     void SetSoftwareCursor(bool) override {}
-    int GetDeviceType() override { return 1; }
+    int GetDeviceType() override { return 0; } // not a Direct3D 8 device
     double GetFreeTextureMemory() override { return 0.0; }
     void Reserved57() override {}
     VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int pixelFormat, int width, int height, int mipLevels,
