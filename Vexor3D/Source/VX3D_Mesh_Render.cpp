@@ -321,6 +321,9 @@ void VX3D_Mesh::DrawVertexLabels()
             continue;
         float p[4];
         camera->ProjectPoint(p, m_positions[i]);
+        // A vertex at or behind the eye has no screen position to label.
+        if (!(std::fabs(p[0]) < 1e9f) || !(std::fabs(p[1]) < 1e9f) || !(p[3] > 0.0f))
+            continue;
         // The label text ("%d" of the index) has no slot in the device's
         // debug-text operation here; its position and colour are passed.
         device->Reserved9(int(i), int(p[0]), int(p[1]), 0x0000FF00, 0);

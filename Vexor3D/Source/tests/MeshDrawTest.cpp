@@ -311,3 +311,34 @@ TEST_F(MeshDrawTest, FailedLockStopsTheMesh)
     EXPECT_EQ(m_workspace.m_flushes, 0);
     m_workspace.m_refuse_lock = false;
 }
+
+TEST_F(MeshDrawTest, SphereMapUVsForNormalsTowardTheViewer)
+{
+    // Normals of the facing quad point away from the viewer (+z): untouched.
+    VX3D_Mesh* away = FacingQuad(10.0f);
+    SetWorld(IDENTITY_MATRIX);
+    m_workspace.Reserve(away->GetFaceCount(), away->GetVertexCount());
+    for (uint32_t i = 0; i < 4; ++i)
+        m_workspace.m_uvs[i] = Vector2(9.0f, 9.0f);
+    away->ComputeSphereMapUVs();
+    EXPECT_EQ(m_workspace.m_uvs[0].x, 9.0f);
+    // Turned round, the normals face the viewer: (0.5, 0.5) for n = (0, 0, -1).
+    Matrix34 turned = IDENTITY_MATRIX;
+    turned.X = Vector3(-1, 0, 0);
+    turned.Z = Vector3(0, 0, -1);
+    SetWorld(turned);
+    away->ComputeSphereMapUVs();
+    EXPECT_FLOAT_EQ(m_workspace.m_uvs[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(m_workspace.m_uvs[0].y, 0.5f);
+}
+
+TEST_F(MeshDrawTest, VertexLabelsSkipVerticesBehindTheEye)
+{
+    VX3D_Mesh* quad = FacingQuad(0.0f, 5.0f); // through the eye's plane
+    quad->SetCullMode(0);
+    Draw(quad);
+    for (uint32_t i = 0; i < 4; ++i)
+        m_workspace.m_reference_counts[i] = 1;
+    quad->DrawVertexLabels(); // must not convert a non-finite position
+    SUCCEED();
+}
