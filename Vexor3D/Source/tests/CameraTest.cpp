@@ -213,3 +213,28 @@ TEST_F(CameraTest, LODLevelsByProjectedSize)
     EXPECT_EQ(m_camera->GetLODLevel(Vector3(0.0f, 0.0f, 5000.0f), 1.0f), 0);
     EXPECT_EQ(m_camera->GetLODLevel(Vector3(0.0f, 0.0f, 2.0f), 1.0f), 4);
 }
+
+TEST_F(CameraTest, DebugShapesDrawTheirEdges)
+{
+    // A box and a sphere wholly in view, and a light's two range circles plus its axes.
+    m_device->m_line_strips = 0;
+    m_camera->DrawBox3D(-1, -1, 9, 1, 1, 11, IDENTITY_MATRIX, COLOUR_WHITE);
+    EXPECT_EQ(m_device->m_line_strips, 12);
+    m_device->m_line_strips = 0;
+    const float sphere[4] = {0.0f, 0.0f, 50.0f, 1.0f};
+    m_camera->DrawSphere(sphere, 20, COLOUR_RED);
+    EXPECT_EQ(m_device->m_line_strips, 20);
+    // Behind the eye nothing is drawn.
+    m_device->m_line_strips = 0;
+    const float behind[4] = {0.0f, 0.0f, -50.0f, 1.0f};
+    m_camera->DrawSphere(behind, 20, COLOUR_RED);
+    EXPECT_EQ(m_device->m_line_strips, 0);
+
+    VX3D_Point_Light* light = new VX3D_Point_Light(nullptr, nullptr, "lamp");
+    light->SetRange(0.5f);
+    light->SetFalloff(0.5f);
+    VX3D_Node::m_current_world_matrix = drawing::Translation(0.0f, 0.0f, 300.0f);
+    m_device->m_line_strips = 0;
+    light->DrawLightNode();
+    EXPECT_EQ(m_device->m_line_strips, 40 + 3);
+}
