@@ -168,7 +168,7 @@ TEST_F(LightTest, ReachTests)
 
 TEST_F(LightTest, PayloadRoundTripKeepsKindAndValues)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "vx3d_light_payload.bin").string();
+    const std::string path = drawing::TempPath("light_payload.bin");
     VX3D_Spot_Light* spot = new VX3D_Spot_Light(nullptr, nullptr, "spot");
     spot->SetColour(VX3D_Colour(0.25f, 0.5f, 0.75f));
     spot->SetRange(12.0f);

@@ -95,7 +95,7 @@ protected:
     // Writes mesh at version, reads it back into a new mesh.
     VX3D_Mesh* RoundTrip(VX3D_Mesh* mesh, float version, VX3D_Database* database = nullptr)
     {
-        const std::string path = (std::filesystem::temp_directory_path() / "vx3d_mesh_payload.bin").string();
+        const std::string path = drawing::TempPath("mesh_payload.bin");
         {
             VX3D_BinaryFileStream out;
             EXPECT_EQ(out.OpenWrite(path.c_str()), 0);
@@ -277,7 +277,7 @@ TEST_F(MeshPayloadTest, CountsPastSixteenBitsAreRefusedAtSave)
 {
     VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "huge");
     mesh->Allocate(1, 70000, 1);
-    const std::string path = (std::filesystem::temp_directory_path() / "vx3d_mesh_huge.bin").string();
+    const std::string path = drawing::TempPath("mesh_huge.bin");
     VX3D_BinaryFileStream out;
     ASSERT_EQ(out.OpenWrite(path.c_str()), 0);
     out.SetVersion(1.93f);

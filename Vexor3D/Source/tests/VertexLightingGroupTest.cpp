@@ -19,7 +19,7 @@ protected:
     // a group of the same mesh.
     int RoundTrip(VX3D_Mesh* mesh, VX3D_VertexLighting_Group* out, const char* fileName)
     {
-        const std::string path = (std::filesystem::temp_directory_path() / fileName).string();
+        const std::string path = drawing::TempPath(fileName);
         {
             VX3D_BinaryFileStream w;
             EXPECT_EQ(w.OpenWrite(path.c_str()), 0);
@@ -119,7 +119,7 @@ TEST_F(VertexLightingGroupTest, EmptyRecordHoldsOnlyCountAndName)
     VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "empty");
     mesh->Allocate(1, 1, 1);
     mesh->GetGroup(0)->Allocate(0);
-    const std::string path = (std::filesystem::temp_directory_path() / "vx3d_group_empty.bin").string();
+    const std::string path = drawing::TempPath("group_empty.bin");
     {
         VX3D_BinaryFileStream w;
         ASSERT_EQ(w.OpenWrite(path.c_str()), 0);

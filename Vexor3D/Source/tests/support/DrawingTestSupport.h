@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -318,6 +321,16 @@ protected:
     MemoryWorkspace m_workspace;
     VX3D_Camera* m_camera = nullptr;
 };
+
+// A scratch file path of its own for the running test (tests run in parallel).
+inline std::string TempPath(const char* name)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string stem = "vx3d_drawing_" + std::to_string(getpid()) + "_";
+    if (info)
+        stem += std::string(info->name()) + "_";
+    return (std::filesystem::temp_directory_path() / (stem + name)).string();
+}
 
 inline Matrix34 Translation(float x, float y, float z)
 {
