@@ -189,3 +189,24 @@ TEST_F(DeviceDirectX8BatchTest, RegisteredBuffersAreRemadeOnARecreatedOrResetDev
     engine->UnregisterVertexBuffer(handle);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(DeviceDirectX8BatchTest, HalfOpaqueRectangleBlendsOverTheBackground)
+{
+    const VX3D_Colour red = {1.0f, 0.0f, 0.0f};
+    const VX3D_Colour blue = {0.0f, 0.0f, 1.0f};
+    const VX3D_Rect all = {0.0f, 0.0f, 800.0f, 600.0f};
+    device->Clear(&all, &red);
+    device->ClearZBuffer(&all);
+    device->BeginScene(nullptr);
+    device->DrawRect2D(10.0f, 10.0f, 40.0f, 40.0f, 0.0f, &blue, 0.5f);
+    device->EndScene();
+    device->Present();
+    const uint32_t p = Pixel(30, 30);
+    const int r = int((p >> 16) & 0xFF), b = int(p & 0xFF);
+    EXPECT_NEAR(r, 128, 3);
+    EXPECT_NEAR(b, 128, 3);
+    EXPECT_EQ(Pixel(60, 30), 0xFF0000u);
+}
+}  // namespace
