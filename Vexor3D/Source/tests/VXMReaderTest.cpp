@@ -676,3 +676,29 @@ TEST_F(VXMReader, LightsAndMeshesSurviveRoundTrips)
     delete second;
     delete third;
 }
+
+TEST_F(VXMReader, GeometryNamesMakeLodControlNodes)
+{
+#if __has_include("VX3D_LODControlNode.h")
+    struct Case
+    {
+        const char* name;
+        VX3D_ElementType type;
+    };
+    const Case cases[] = {{"geometry", VX3D_TYPE_LOD_CONTROL_NODE},
+                          {"GeoMetry_hull", VX3D_TYPE_LOD_CONTROL_NODE},
+                          {"geometr", VX3D_TYPE_NODE},
+                          {"my_geometry", VX3D_TYPE_NODE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxmBuilder b;
+        b.Header(1.93f).U16(0).U16(1).PlainNode(c.name, nullptr).U16(0).U16(0);
+        VX3D_Database* db = ReadVxm(b.Bytes());
+        ASSERT_NE(db, nullptr) << Reports::All();
+        EXPECT_EQ(db->GetRoot()->GetType(), c.type);
+        delete db;
+    }
+#else
+    GTEST_SKIP() << "LOD control nodes are not built";
+#endif
+}
