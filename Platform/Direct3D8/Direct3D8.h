@@ -6,6 +6,12 @@
 // the documented API compiles unchanged. The one implementation draws with a
 // software rasteriser into memory surfaces (Direct3D8_*.cpp in this folder);
 // Direct3D8Config.h lets tests shape the emulated card.
+//
+// Sections: version and result codes; scalar types and enumerations (formats,
+// pools, primitive types, transforms, render states, blend, compare, stage
+// states and operations, filters, address modes, FVF bits, usage, lock, clear,
+// creation and present flags); capability bits; vertex-shader declaration
+// tokens; structures; interfaces; Direct3DCreate8.
 #pragma once
 
 #include "Platform/Win32/Win32Types.h"
