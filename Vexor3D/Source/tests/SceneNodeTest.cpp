@@ -188,3 +188,26 @@ TEST_F(SceneNode, BoundsGatherEveryDescendantInTheRootFrame)
     EXPECT_EQ(m_db->m_bounding_centre, Vector3(1.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(m_db->m_bounding_radius, 1.0f);
 }
+
+TEST_F(SceneNode, RenderWithMatrixAppliesTheInstanceScale)
+{
+    std::vector<std::string> log;
+    RecordingNode n(m_db, nullptr, "alone", &log);
+    Matrix34 local = IDENTITY_MATRIX;
+    local.T = Vector3(50.0f, 0.0f, 0.0f); // not applied: the matrix given is complete
+    n.SetLocalMatrix(local);
+    Matrix34 world = IDENTITY_MATRIX;
+    world.T = Vector3(1.0f, 2.0f, 3.0f);
+    m_engine->m_scale_flag = 1;
+    m_engine->m_scale = Vector3(2.0f, 4.0f, 0.5f);
+    n.RenderWithMatrix(world);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(n.m_rendered_world.X, Vector3(2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(n.m_rendered_world.Y, Vector3(0.0f, 4.0f, 0.0f));
+    EXPECT_EQ(n.m_rendered_world.Z, Vector3(0.0f, 0.0f, 0.5f));
+    EXPECT_EQ(n.m_rendered_world.T, world.T);
+    EXPECT_EQ(VX3D_Node::m_current_inverse_scaled_world_matrix.Y, Vector3(0.0f, 0.25f, 0.0f));
+    EXPECT_EQ(VX3D_Node::m_current_inverse_scaled_world_matrix.Z, Vector3(0.0f, 0.0f, 2.0f));
+    // Without a camera the world-view matrix is the world matrix.
+    EXPECT_EQ(VX3D_Node::m_current_world_view_matrix.X, Vector3(2.0f, 0.0f, 0.0f));
+}
