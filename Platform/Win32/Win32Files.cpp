@@ -134,7 +134,7 @@ std::string VexorMapPath(const char* windowsPath)
     else if (IsSeparator(p[0]))
     {
         // A rooted name without a drive is a host path from the root.
-        result = "/";
+        result.push_back('/');
     }
 
     // Walk the components, keeping the case on disk where a match exists.
