@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "VX3D_Texture.h"
 #include "support/SceneATestSupport.h"
+#include "support/SceneBTestSupport.h"
 
 using namespace scenea;
 
@@ -130,4 +132,23 @@ TEST_F(GraphicsEngineLoading, MissingTexturesAndFullChains)
     EXPECT_EQ(m_engine->CountMipFiles("tex\\all", 0), 10);
     EXPECT_EQ(m_engine->CountMipFiles("tex\\all", 4), 6);
     EXPECT_EQ(m_engine->CountMipFiles("tex\\all", 10), 0);
+}
+
+TEST_F(GraphicsEngineLoading, ReloadingHeadersFollowsANewTextureDetail)
+{
+    const char* levels[] = {"Textures/RGB/stone.tga", "Textures/RGB/stone_1.tga", "Textures/RGB/stone_2.tga"};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> tga = sceneb::MakeSolidTga(8 >> i, 8 >> i, 24, 0xFF808080u);
+        m_folder.Write(levels[i], std::vector<unsigned char>(tga.begin(), tga.end()));
+    }
+    VX3D_Texture* texture = VX3D_Texture::FindOrCreate(nullptr, "stone", 0);
+    ASSERT_NE(texture, nullptr);
+    m_engine->m_texture_detail = 2;
+    ASSERT_EQ(texture->LoadHeader(), 0) << Reports::All();
+    EXPECT_EQ(texture->GetFirstLevel(), 1);
+    EXPECT_EQ(texture->GetMipCount(), 2);
+    m_engine->m_texture_detail = 4;
+    VX3D_GraphicsEngine::ReloadTextureHeaders();
+    EXPECT_EQ(texture->GetFirstLevel(), 0);
+    EXPECT_EQ(texture->GetMipCount(), 3);
 }
