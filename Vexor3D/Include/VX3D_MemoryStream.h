@@ -8,8 +8,8 @@ class VX3D_MemoryStream
 {
 public:
     int Open(const void* buffer, unsigned size);
-    // Both copy count bytes and advance; false (and nothing copied past the
-    // end: the rest is zeroed) when the bytes are not all there.
+    // Both copy count bytes and advance; false when the bytes are not all
+    // there (what is there is copied, the rest zeroed, reported once).
     bool Read(void* destination, unsigned count);
     bool ReadChecked(void* destination, unsigned count);
     bool HasData() const;
@@ -20,4 +20,5 @@ private:
     const u8* m_pStart = nullptr;
     const u8* m_pPosition = nullptr;
     unsigned m_size = 0;
+    bool m_reported = false; // one report per buffer
 };

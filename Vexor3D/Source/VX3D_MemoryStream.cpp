@@ -10,31 +10,41 @@ int VX3D_MemoryStream::Open(const void* buffer, unsigned size)
     m_pStart = static_cast<const u8*>(buffer);
     m_pPosition = m_pStart;
     m_size = buffer ? size : 0;
+    m_reported = false;
     return 0;
 }
 
-bool VX3D_MemoryStream::Read(void* destination, unsigned count)
+namespace
 {
-    size_t left = m_pStart ? static_cast<size_t>(m_pStart + m_size - m_pPosition) : 0;
+// Copies what is there of count bytes and zeroes the rest.
+bool CopyBounded(void* destination, unsigned count, const u8*& position, const u8* end, bool& reported, int line)
+{
+    size_t left = position && end > position ? static_cast<size_t>(end - position) : 0;
     if (count > left) {
-        VX3D_ASSERT_AT(false, "VX3D_Stream", 1162);
+        if (!reported)
+            VX3D_ASSERT_AT(false, "VX3D_Stream", line);
+        reported = true;
         if (left)
-            std::memcpy(destination, m_pPosition, left);
+            std::memcpy(destination, position, left);
         std::memset(static_cast<u8*>(destination) + left, 0, count - left);
-        if (m_pStart)
-            m_pPosition = m_pStart + m_size;
+        if (position)
+            position = end;
         return false;
     }
-    std::memcpy(destination, m_pPosition, count);
-    m_pPosition += count;
+    std::memcpy(destination, position, count);
+    position += count;
     return true;
+}
+} // namespace
+
+bool VX3D_MemoryStream::Read(void* destination, unsigned count)
+{
+    return CopyBounded(destination, count, m_pPosition, m_pStart ? m_pStart + m_size : nullptr, m_reported, 1162);
 }
 
 bool VX3D_MemoryStream::ReadChecked(void* destination, unsigned count)
 {
-    size_t left = m_pStart ? static_cast<size_t>(m_pStart + m_size - m_pPosition) : 0;
-    VX3D_ASSERT_AT(count <= left, "VX3D_Stream", 1167);
-    return Read(destination, count);
+    return CopyBounded(destination, count, m_pPosition, m_pStart ? m_pStart + m_size : nullptr, m_reported, 1167);
 }
 
 bool VX3D_MemoryStream::HasData() const

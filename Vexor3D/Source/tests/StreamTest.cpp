@@ -207,5 +207,6 @@ TEST_F(Streams, MemoryStreamStaysInsideItsBuffer)
     EXPECT_EQ(out[0], 7);
     EXPECT_EQ(out[1], 0);
     EXPECT_FALSE(s.HasData());
-    EXPECT_GE(Reports::Errors().size(), 1u);
+    EXPECT_FALSE(s.ReadChecked(out, 1));
+    EXPECT_EQ(Reports::Errors().size(), 1u);
 }
