@@ -238,3 +238,15 @@ TEST_F(CameraTest, DebugShapesDrawTheirEdges)
     light->DrawLightNode();
     EXPECT_EQ(m_device->m_line_strips, 40 + 3);
 }
+
+#if __has_include("VX3D_Sprite.h")
+#include "VX3D_Sprite.h"
+
+TEST_F(CameraTest, ViewportSetsTheSpriteScreenScale)
+{
+    const float rect[4] = {10.0f, 20.0f, 800.0f, 600.0f};
+    m_camera->SetViewport(rect);
+    EXPECT_FLOAT_EQ(VX3D_Sprite::GetScreenScale().x, 0.5f);
+    EXPECT_FLOAT_EQ(VX3D_Sprite::GetScreenScale().y, 0.5f);
+}
+#endif
