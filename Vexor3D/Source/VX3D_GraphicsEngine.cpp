@@ -164,8 +164,17 @@ void VX3D_GraphicsEngine::DeleteDatabases()
     while (!m_databases.IsEmpty()) {
         VX3D_ListEntry* last = m_databases.GetTailEntry();
         VX3D_Database* database = VX3D_List<VX3D_Database>::GetItem(last);
-        if (database == m_pGlobalDatabase)
+        // The built-in materials live in "Global" and go with it.
+        if (database == m_pGlobalDatabase) {
             m_pGlobalDatabase = nullptr;
+            m_pDefaultLightingMaterial = nullptr;
+            m_pDefaultTextureMaterial = nullptr;
+            m_pAdditiveMaterial = nullptr;
+            m_pTranslucentMaterial = nullptr;
+            m_pAlphaThresholdMaterial = nullptr;
+            m_pCloakedMaterial = nullptr;
+            m_pWireframeMaterial = nullptr;
+        }
         delete database;
         // A database leaves the list in its destructor; never spin on one that did not.
         if (m_databases.GetTailEntry() == last)

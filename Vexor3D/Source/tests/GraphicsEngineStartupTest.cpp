@@ -118,6 +118,8 @@ TEST_F(GraphicsEngineStartup, DatabaseListRunsNewestFirstAndDeletesOldestFirst)
     EXPECT_EQ(m_engine->GetFirstDatabase(), nullptr);
     EXPECT_EQ(deleted, (std::vector<std::string>{"Global", "a", "b"}));
     EXPECT_EQ(m_engine->GetGlobalDatabase(), nullptr);
+    EXPECT_EQ(m_engine->GetDefaultTextureMaterial(), nullptr);
+    EXPECT_EQ(m_engine->GetDefaultLightingMaterial(), nullptr);
 }
 
 TEST_F(GraphicsEngineStartup, SwitchesReturnTheirPreviousValue)
