@@ -152,3 +152,26 @@ TEST_F(GraphicsEngineLoading, ReloadingHeadersFollowsANewTextureDetail)
     EXPECT_EQ(texture->GetFirstLevel(), 0);
     EXPECT_EQ(texture->GetMipCount(), 3);
 }
+
+TEST_F(GraphicsEngineLoading, ScenesReadStraightFromTheFileToo)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+    b.Str("root").U16(2).F32(1.0f).U8(5).U8(0).F32(1.0f).F32(2.0f).U16(0);
+    m_folder.Write("VXM/direct.vxm", b.Bytes());
+    VX3D_BinaryFileStream stream;
+    ASSERT_EQ(stream.OpenRead("VXM\\direct.vxm", false), 0);
+    EXPECT_FALSE(stream.IsInMemory());
+    VX3D_Database* db = stream.ReadDatabase(1.0f, "direct");
+    ASSERT_NE(db, nullptr) << Reports::All();
+    EXPECT_EQ(db->GetCount(VX3D_LIST_ANIMATION_CHANNELS), 1);
+    delete db;
+    // Cut short, the file-backed read fails the same way.
+    std::vector<unsigned char> cut = b.Bytes();
+    cut.resize(cut.size() - 5);
+    m_folder.Write("VXM/cut.vxm", cut);
+    VX3D_BinaryFileStream cut_stream;
+    ASSERT_EQ(cut_stream.OpenRead("VXM\\cut.vxm", false), 0);
+    EXPECT_EQ(cut_stream.ReadDatabase(1.0f, "cut"), nullptr);
+    EXPECT_EQ(m_engine->GetDatabaseCount(), 1);
+}
