@@ -12,6 +12,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
+#include "VX3D_Particle.h"
 #include "VX3D_Util.h"
 #include "VX3D_VertexLighting_Group.h"
 
@@ -48,13 +49,13 @@ VX3D_Instance::VX3D_Instance(float startTime)
 
 VX3D_Instance::~VX3D_Instance()
 {
-    // Particles are plain records without a destructor of their own.
+    // The instance owns its particles.
     while (!m_particles.IsEmpty())
     {
         VX3D_ListEntry* entry = m_particles.GetHeadEntry();
         VX3D_Particle* particle = VX3D_List<VX3D_Particle>::GetItem(entry);
         m_particles.Remove(entry);
-        ::operator delete(static_cast<void*>(particle));
+        delete particle;
     }
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (engine && m_pEnginePosition)

@@ -2,6 +2,7 @@
 // root matrix and the instance scale, drawing as the current instance.
 #include "VX3D_Database.h"
 #include "VX3D_Instance.h"
+#include "VX3D_Particle.h"
 #include "support/DrawingTestSupport.h"
 
 using drawing::DrawingFixture;
@@ -149,4 +150,27 @@ TEST_F(InstanceTest, FaceLimitCountsFromEachPass)
         instance.Render(m_camera);
         EXPECT_EQ(m_workspace.m_triangles.size(), 1u) << pass;
     }
+}
+
+namespace
+{
+
+struct CountedParticle : VX3D_Particle
+{
+    explicit CountedParticle(int* deleted) : VX3D_Particle(nullptr), m_deleted(deleted) {}
+    ~CountedParticle() override { ++*m_deleted; }
+    bool Update(float) override { return true; }
+    int* m_deleted;
+};
+
+} // namespace
+
+TEST_F(InstanceTest, DeletingAnInstanceDeletesItsParticles)
+{
+    int deleted = 0;
+    VX3D_Instance* instance = new VX3D_Instance(0.0f);
+    instance->GetParticles().AddTail(new CountedParticle(&deleted));
+    instance->GetParticles().AddTail(new CountedParticle(&deleted));
+    delete instance;
+    EXPECT_EQ(deleted, 2);
 }
