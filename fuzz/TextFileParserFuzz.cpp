@@ -1,12 +1,12 @@
 // libFuzzer target: any bytes as a text definition file, parsed by a parser
 // that takes every line apart with each token reader. "@include" lines name
-// files of a scratch folder that do not exist, so includes fail cleanly.
+// files of a scratch folder that do not exist (or the input itself, a cycle),
+// so includes fail cleanly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Math/Colour.h"
 #include "VX3D_GraphicsEngine.h"
@@ -17,10 +17,14 @@ namespace
 {
 void Quiet(const char*) {}
 
+// The scratch folder of the run, absolute: libFuzzer keeps relative corpus
+// paths, so the working folder must not change.
+std::string g_folder;
+
 class EveryReaderParser : public VX3D_TextFileParser
 {
 public:
-    EveryReaderParser() { m_folder = "fuzz_text"; }
+    EveryReaderParser() { m_folder = g_folder.c_str(); }
     VX3D_TextFileParser* Clone() override { return new EveryReaderParser; }
     void ParseLine(char* line) override
     {
@@ -55,17 +59,17 @@ void Setup()
     e->m_message_handler = Quiet;
     e->Initialise(nullptr, nullptr);
     char pattern[] = "/tmp/vx3d_text_fuzz_XXXXXX";
-    if (char* dir = mkdtemp(pattern)) {
-        if (chdir(dir) == 0)
-            mkdir("fuzz_text", 0700);
-    }
+    if (char* dir = mkdtemp(pattern))
+        g_folder = dir;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
-    FILE* f = std::fopen("fuzz_text/input.txt", "wb");
+    if (g_folder.empty())
+        return 0;
+    FILE* f = std::fopen((g_folder + "/input.txt").c_str(), "wb");
     if (!f)
         return 0;
     if (size)
