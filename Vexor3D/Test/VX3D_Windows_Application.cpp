@@ -9,6 +9,7 @@
 
 #include "VX3D_Device.h"
 #include "VX3D_DisplayDevice.h"
+#include "VX3D_Font.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 
@@ -321,6 +322,5 @@ void VX3D_Windows_Application::DrawFPS(VX3D_Font* font)
     char text[64];
     if (!font || !FormatFPS(text, sizeof(text)))
         return;
-    // FIXME: printing at (5, 35) needs the font module (VX3D_Font::Printf), not part of this build yet.
-    VX3D_Error("DrawFPS(): the font module is not part of this build.\n");
+    font->Printf(Vector2(5.0f, 35.0f), "%s", text);
 }

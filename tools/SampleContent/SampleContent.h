@@ -1,0 +1,58 @@
+// The sample-content generator: writes every file the viewer reads (sprite tables,
+// glyph pages, textures with mip chains, scene files) into a folder, in the
+// engine's own formats, scene files through the engine's own VXM writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SampleContent
+{
+// An image of width x height 0xAARRGGBB pixels, top row first.
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    Image() = default;
+    Image(int w, int h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Writes everything into folder (created when missing). 0 on success, else the
+// number of files that could not be written (each reported on stderr).
+int WriteAll(const std::string& folder);
+
+// --- pieces (SampleTextures.cpp)
+// An uncompressed TGA, 24-bit, or 32-bit when alpha is set; false on a write error.
+bool WriteTGA(const std::string& path, const Image& image, bool alpha);
+// Level 0 as name.tga, then halved levels name_1.tga .. down to 1 x 1 (at most 9).
+int WriteMipChain(const std::string& folder, const std::string& name, const Image& image, bool alpha);
+Image CheckerImage(int size, uint32_t a, uint32_t b, int cells);
+Image StarsImage(int size, unsigned seed);
+// Levels that show which mip level is drawn: each level its own colour.
+int WriteColouredMipChain(const std::string& folder, const std::string& name, int size);
+
+// --- glyph pages (SampleGlyphs.cpp)
+struct GlyphPage
+{
+    Image image;              // white glyphs, alpha = coverage
+    std::vector<int> advance; // pixels, one per code from 32
+    int cell = 32;            // cell size in pixels
+    int columns = 16;
+};
+// Codes 32..127 drawn from a font of Debian's packages when FreeType is built in,
+// else simple block glyphs.
+GlyphPage MakeGlyphPage();
+
+// --- sprite tables (SampleSprites.cpp)
+std::string SpritesTable();
+std::string EmitterTable();
+std::string FontTable(const GlyphPage& page);
+
+// --- scene files (SampleScenes.cpp); need an engine (WriteAll makes one)
+int WriteScenes(const std::string& folder);
+} // namespace SampleContent

@@ -1,0 +1,263 @@
+// The sample scene files, built in code and written through the engine's VXM
+// writer: the shared materials, the star background, the logo, the default model
+// and a few models that show lighting, alpha and mip levels.
+#include "SampleContent.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Math/Colour.h"
+#include "Math/Math3D.h"
+#include "VX3D_BinaryFileStream.h"
+#include "VX3D_Database.h"
+#include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh.h"
+#include "VX3D_Node.h"
+#include "VX3D_VertexLighting_Group.h"
+
+namespace SampleContent
+{
+namespace
+{
+struct Triangle
+{
+    uint16_t a, b, c;
+};
+
+// Geometry under construction: faces are kept when seen from the side their
+// outward direction points to (or from inside, for a background).
+struct Shape
+{
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uvs;
+    std::vector<Triangle> faces;
+
+    // Culling keeps faces whose (b - a) x (c - a) points away from the viewer.
+    void AddFace(uint16_t a, uint16_t b, uint16_t c, const Vector3& towardViewer)
+    {
+        const Vector3 e1 = positions[b] - positions[a];
+        const Vector3 e2 = positions[c] - positions[a];
+        const Vector3 n = Cross(e1, e2);
+        if (Dot(n, towardViewer) > 0.0f)
+            faces.push_back({a, c, b});
+        else
+            faces.push_back({a, b, c});
+    }
+};
+
+Shape Sphere(float radius, int segments, int rings, bool inside)
+{
+    Shape s;
+    for (int r = 0; r <= rings; ++r)
+    {
+        const float v = float(r) / float(rings);
+        const float theta = v * 3.14159265f;
+        for (int g = 0; g <= segments; ++g)
+        {
+            const float u = float(g) / float(segments);
+            const float phi = u * 2.0f * 3.14159265f;
+            s.positions.push_back(Vector3(radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
+                                          radius * std::sin(theta) * std::sin(phi)));
+            s.uvs.push_back(Vector2(u * 4.0f, v * 2.0f));
+        }
+    }
+    const int row = segments + 1;
+    for (int r = 0; r < rings; ++r)
+        for (int g = 0; g < segments; ++g)
+        {
+            const uint16_t p00 = uint16_t(r * row + g), p01 = uint16_t(r * row + g + 1);
+            const uint16_t p10 = uint16_t((r + 1) * row + g), p11 = uint16_t((r + 1) * row + g + 1);
+            for (const Triangle& t : {Triangle{p00, p10, p11}, Triangle{p00, p11, p01}})
+            {
+                const Vector3 centre = (s.positions[t.a] + s.positions[t.b] + s.positions[t.c]) * (1.0f / 3.0f);
+                if (Length(s.positions[t.b] - s.positions[t.a]) < 1e-4f ||
+                    Length(s.positions[t.c] - s.positions[t.a]) < 1e-4f ||
+                    Length(s.positions[t.c] - s.positions[t.b]) < 1e-4f)
+                    continue; // degenerate at the poles
+                s.AddFace(t.a, t.b, t.c, inside ? centre * -1.0f : centre);
+            }
+        }
+    return s;
+}
+
+// A flat ring in the XY plane, seen from both sides.
+Shape Ring(float inner, float outer, int segments)
+{
+    Shape s;
+    for (int g = 0; g <= segments; ++g)
+    {
+        const float a = float(g) / float(segments) * 2.0f * 3.14159265f;
+        s.positions.push_back(Vector3(inner * std::cos(a), inner * std::sin(a), 0.0f));
+        s.positions.push_back(Vector3(outer * std::cos(a), outer * std::sin(a), 0.0f));
+        s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 0.0f));
+        s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 1.0f));
+    }
+    for (int g = 0; g < segments; ++g)
+    {
+        const uint16_t i0 = uint16_t(2 * g), o0 = uint16_t(2 * g + 1), i1 = uint16_t(2 * g + 2), o1 = uint16_t(2 * g + 3);
+        for (float side : {-1.0f, 1.0f})
+        {
+            s.AddFace(i0, o0, o1, Vector3(0.0f, 0.0f, side));
+            s.AddFace(i0, o1, i1, Vector3(0.0f, 0.0f, side));
+        }
+    }
+    return s;
+}
+
+// A box of half sizes hx, hy, hz, seen from outside.
+Shape Box(float hx, float hy, float hz)
+{
+    Shape s;
+    const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    const float half[3] = {hx, hy, hz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+        {
+            const Vector3 n = axes[axis] * side;
+            const Vector3 u = axes[(axis + 1) % 3];
+            const Vector3 v = axes[(axis + 2) % 3];
+            const float hu = half[(axis + 1) % 3], hv = half[(axis + 2) % 3];
+            const uint16_t base = uint16_t(s.positions.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners)
+            {
+                s.positions.push_back(n * half[axis] + u * (c[0] * hu) + v * (c[1] * hv));
+                s.uvs.push_back(Vector2((c[0] + 1.0f) * 0.5f, (c[1] + 1.0f) * 0.5f));
+            }
+            s.AddFace(base, uint16_t(base + 1), uint16_t(base + 2), n);
+            s.AddFace(base, uint16_t(base + 2), uint16_t(base + 3), n);
+        }
+    return s;
+}
+
+// A plane of w x d in XZ at height y, seen from above, with uvs repeated `tiles` times.
+Shape Floor(float w, float d, float y, float tiles)
+{
+    Shape s;
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners)
+    {
+        s.positions.push_back(Vector3(c[0] * w * 0.5f, y, c[1] * d * 0.5f));
+        s.uvs.push_back(Vector2((c[0] + 1.0f) * 0.5f * tiles, (c[1] + 1.0f) * 0.5f * tiles));
+    }
+    s.AddFace(0, 1, 2, Vector3(0, 1, 0));
+    s.AddFace(0, 2, 3, Vector3(0, 1, 0));
+    return s;
+}
+
+VX3D_Mesh* MakeMesh(VX3D_Database* database, VX3D_Node* parent, const char* name, const Shape& shape,
+                    VX3D_LightingMaterial* material, const char* texture, const char* textureMaterial)
+{
+    VX3D_Mesh* mesh = new VX3D_Mesh(database, parent, name);
+    mesh->Allocate(1, int(shape.positions.size()), int(shape.uvs.size()));
+    for (size_t i = 0; i < shape.positions.size(); ++i)
+    {
+        mesh->GetPositions()[i] = shape.positions[i];
+        mesh->GetUVs()[i] = shape.uvs[i];
+    }
+    mesh->GetGroup(0)->Allocate(uint32_t(shape.faces.size()), material);
+    for (size_t i = 0; i < shape.faces.size(); ++i)
+        mesh->GetGroup(0)->SetFace(uint32_t(i), shape.faces[i].a, shape.faces[i].b, shape.faces[i].c);
+    if (texture)
+        mesh->SetTextureByName(texture, 0);
+    if (textureMaterial)
+        mesh->SetMaterial(textureMaterial);
+    mesh->Prepare(VX3D_PREPARE_ALL);
+    return mesh;
+}
+
+int Write(VX3D_Database* database, VX3D_Node* root, const std::string& folder, const char* name)
+{
+    database->SetRoot(root);
+    database->CalculateBounds();
+    const std::string path = folder + "/VXM/" + name;
+    VX3D_BinaryFileStream out;
+    int failures = 0;
+    if (out.OpenWrite(path.c_str()) != 0 || out.WriteDatabase(database, nullptr) != 0)
+    {
+        std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
+        failures = 1;
+    }
+    out.Close();
+    delete database;
+    return failures;
+}
+
+VX3D_LightingMaterial* Material(VX3D_Database* database, const char* name, int mode, const VX3D_Colour& diffuse)
+{
+    return new VX3D_LightingMaterial(database, name, mode, VX3D_Colour(0.15f, 0.15f, 0.15f), diffuse,
+                                     VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+}
+} // namespace
+
+int WriteScenes(const std::string& folder)
+{
+    int failures = 0;
+
+    // Shared lighting materials, kept in "Global" by the viewer.
+    {
+        auto* db = new VX3D_Database("material");
+        Material(db, "matte", 1, COLOUR_WHITE);
+        Material(db, "shiny", 2, COLOUR_WHITE);
+        Material(db, "flat", 0, COLOUR_WHITE);
+        failures += Write(db, new VX3D_Node(db, nullptr, "materials", false), folder, "material.vxm");
+    }
+    // The star background: a large sphere seen from inside, unlit.
+    {
+        auto* db = new VX3D_Database("mbgstars");
+        VX3D_LightingMaterial* flat = Material(db, "stars_flat", 0, COLOUR_WHITE);
+        failures += Write(db, MakeMesh(db, nullptr, "stars", Sphere(4000.0f, 16, 10, true), flat, "stars", nullptr),
+                          folder, "mbgstars.vxm");
+    }
+    // The logo: a ring in the team colour around the model's place, seen from both sides.
+    {
+        auto* db = new VX3D_Database("vexlogo");
+        VX3D_LightingMaterial* team = Material(db, "teamlogo", 1, COLOUR_WHITE);
+        failures += Write(db, MakeMesh(db, nullptr, "logo", Ring(34.0f, 40.0f, 48), team, "logo", nullptr), folder,
+                          "vexlogo.vxm");
+    }
+    // The default model: a lit, textured sphere with a mip chain.
+    {
+        auto* db = new VX3D_Database("testmodel");
+        VX3D_LightingMaterial* lit = Material(db, "testmodel_lit", 1, COLOUR_WHITE);
+        failures += Write(db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
+                          folder, "testmodel.vxm");
+    }
+    // The fallback for models that do not load.
+    {
+        auto* db = new VX3D_Database("DEFAULT");
+        VX3D_LightingMaterial* lit = Material(db, "default_lit", 1, VX3D_Colour(0.8f, 0.8f, 0.8f));
+        failures += Write(db, MakeMesh(db, nullptr, "box", Box(10.0f, 10.0f, 10.0f), lit, "checker", nullptr), folder,
+                          "DEFAULT.VXM");
+    }
+    // Lighting: a shiny box on a matte floor, grouped under a plain root node.
+    {
+        auto* db = new VX3D_Database("lightmodel");
+        VX3D_LightingMaterial* shiny = Material(db, "lightmodel_shiny", 2, VX3D_Colour(0.9f, 0.6f, 0.3f));
+        VX3D_LightingMaterial* matte = Material(db, "lightmodel_matte", 1, VX3D_Colour(0.6f, 0.6f, 0.7f));
+        VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
+        MakeMesh(db, root, "block", Box(8.0f, 8.0f, 8.0f), shiny, "checker", nullptr);
+        MakeMesh(db, root, "floor", Floor(40.0f, 40.0f, -8.0f, 4.0f), matte, "checker", nullptr);
+        failures += Write(db, root, folder, "lightmodel.vxm");
+    }
+    // Alpha: a translucent box around an opaque core.
+    {
+        auto* db = new VX3D_Database("alphamodel");
+        VX3D_LightingMaterial* lit = Material(db, "alphamodel_lit", 1, COLOUR_WHITE);
+        VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
+        MakeMesh(db, root, "core", Box(5.0f, 5.0f, 5.0f), lit, "checker", nullptr);
+        MakeMesh(db, root, "shell", Box(12.0f, 12.0f, 12.0f), lit, "glass", "translucent");
+        failures += Write(db, root, folder, "alphamodel.vxm");
+    }
+    // Mip levels: a long floor whose levels each have their own colour.
+    {
+        auto* db = new VX3D_Database("mipmodel");
+        VX3D_LightingMaterial* flat = Material(db, "mipmodel_flat", 0, COLOUR_WHITE);
+        failures += Write(db, MakeMesh(db, nullptr, "floor", Floor(60.0f, 400.0f, -10.0f, 40.0f), flat, "mipcolours",
+                                       nullptr),
+                          folder, "mipmodel.vxm");
+    }
+    return failures;
+}
+} // namespace SampleContent
