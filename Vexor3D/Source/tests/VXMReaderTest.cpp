@@ -702,3 +702,28 @@ TEST_F(VXMReader, GeometryNamesMakeLodControlNodes)
     GTEST_SKIP() << "LOD control nodes are not built";
 #endif
 }
+
+TEST_F(VXMReader, ScaleMeshesReachesEveryMeshBelow)
+{
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(3).PlainNode("root", nullptr, 1.0f, 1.0f, 1.0f);
+    b.U16(1).Str("hull").Str("root").Identity();
+    MeshPayload(b, 1.0f, 2.0f, 3.0f);
+    b.PlainNode("empty", "hull", 4.0f, 0.0f, 0.0f).U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    db->GetRoot()->ScaleMeshes(2.0f, 3.0f, 4.0f);
+    auto* hull = dynamic_cast<VX3D_Mesh*>(static_cast<VX3D_Node*>(db->FindElement("hull", VX3D_LIST_NODES)));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetPositions()[0], Vector3(2.0f, 6.0f, 12.0f));
+    // Plain nodes keep their matrices.
+    EXPECT_EQ(db->GetRoot()->GetUnscaledMatrix().T, Vector3(1.0f, 1.0f, 1.0f));
+    auto* empty = static_cast<VX3D_Node*>(db->FindElement("empty", VX3D_LIST_NODES));
+    EXPECT_EQ(empty->GetUnscaledMatrix().T, Vector3(4.0f, 0.0f, 0.0f));
+    // Turning the subtree turns the mesh's axes and leaves plain nodes alone.
+    db->GetRoot()->RotateSubtree(0.0f, 1.5707964f, 0.0f);
+    EXPECT_FALSE(hull->GetFlags() & VX3D_NODE_IDENTITY);
+    EXPECT_NEAR(hull->GetUnscaledMatrix().Z.x, 1.0f, 1e-6f);
+    EXPECT_EQ(empty->GetUnscaledMatrix().X, Vector3(1.0f, 0.0f, 0.0f));
+    delete db;
+}
