@@ -298,8 +298,8 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
         VX3D_Error("'%s': node '%s' has the unknown kind %d", OrEmpty(m_file_name), name, kind);
         return false;
     }
-    for (float f : {matrix.T.x, matrix.T.y, matrix.T.z}) {
-        if (!std::isfinite(f)) {
+    for (int i = 0; i < 12; ++i) {
+        if (!std::isfinite(matrix.Data()[i])) {
             VX3D_Error("'%s': node '%s' has an invalid matrix", OrEmpty(m_file_name), name);
             return false;
         }

@@ -323,6 +323,14 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
     }
     {
         VxmBuilder b = header();
+        b.U16(0).U16(1).U16(0).Str("root").Str(nullptr);
+        Matrix34 m = IDENTITY_MATRIX;
+        m.Y.z = NAN;
+        b.Matrix(m).U16(0).U16(0);
+        cases.push_back({"NaN rotation", b, "invalid matrix"});
+    }
+    {
+        VxmBuilder b = header();
         b.U16(0).U16(1).U16(3).Str("sprite").Str(nullptr).Identity().U16(0).U16(0);
 #if !__has_include("VX3D_SpriteNode.h")
         cases.push_back({"kind without a class yet", b, "cannot read yet"});
