@@ -425,14 +425,23 @@ bool VX3D_BinaryFileStream::ReadAnimation()
         delete channel;
         return true;
     }
+    // Keys that are not numbers would poison every matrix they reach.
+    bool finite = true;
     if (is_float) {
         auto* typed = static_cast<AnimationChannel<float>*>(channel);
-        for (int i = 0; i < typed->GetKeyCount(); ++i) {
-            if (!std::isfinite(typed->GetKey(i))) {
-                VX3D_Error("'%s': animation '%s' has an invalid key", OrEmpty(m_file_name), name);
-                return false;
-            }
+        for (int i = 0; finite && i < typed->GetKeyCount(); ++i)
+            finite = std::isfinite(typed->GetKey(i));
+    } else {
+        auto* typed = static_cast<AnimationChannel<Matrix34>*>(channel);
+        for (int i = 0; finite && i < typed->GetKeyCount(); ++i) {
+            const Matrix34 key = typed->GetKey(i);
+            for (int j = 0; finite && j < 12; ++j)
+                finite = std::isfinite(key.Data()[j]);
         }
+    }
+    if (!finite) {
+        VX3D_Error("'%s': animation '%s' has an invalid key", OrEmpty(m_file_name), name);
+        return false;
     }
     VX3D_Node* node = FindReadNode(m_pReadState, m_pDatabase, name);
     VX3D_ASSERT_AT(node != nullptr, "VX3D_Stream", 529);

@@ -301,6 +301,22 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
     {
         VxmBuilder b = header();
         b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        ScaleAnimation(b, "root", {1.0f, INFINITY});
+        b.U16(0);
+        cases.push_back({"infinite scale key", b, "invalid key"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        Matrix34 bad = IDENTITY_MATRIX;
+        bad.T.y = NAN;
+        MatrixAnimation(b, "root", {IDENTITY_MATRIX, bad});
+        b.U16(0);
+        cases.push_back({"NaN matrix key", b, "invalid key"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
         b.Str("root").U16(60000).F32(1.0f).U8(0).U8(0).Identity();
         b.U16(0);
         cases.push_back({"more keys than bytes", b, "more keys than the file holds"});
