@@ -1,12 +1,15 @@
-// Sprite tables: the line dispatcher, sprite lines, animation blocks and the
-// blocks whose element kinds live in other units (sprite-node definitions and
-// particle emitter templates).
+// Sprite tables: the line dispatcher, sprite lines, sprite-node lines, emitter
+// blocks and animation blocks.
 #include "VX3D_SpriteTableParser.h"
 
 #include "VX3D_AnimationChannel.h"
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
+#include "VX3D_ParticleEmitter_Beam.h"
+#include "VX3D_ParticleEmitter_Cloud.h"
+#include "VX3D_ParticleEmitter_Spray.h"
 #include "VX3D_Sprite.h"
+#include "VX3D_SpriteNodeData.h"
 #include "VX3D_Texture.h"
 #include "VX3D_Util.h"
 
@@ -253,25 +256,58 @@ int VX3D_SpriteTableParser::ParseSprite()
 
 int VX3D_SpriteTableParser::ParseSpriteNode()
 {
-    // FIXME: sprite-node definitions (VX3D_SpriteNodeData) are not part of this
-    // build; the line is read and reported until that unit lands.
     char name[VX3D_TEXT_TOKEN_SIZE];
     std::snprintf(name, sizeof(name), "%s", NextToken());
-    VX3D_Warning("%s: sprite node '%s' not created: sprite nodes are not available in this build", m_path, name);
-    return 1;
+    VX3D_SpriteNodeData* data = new VX3D_SpriteNodeData(m_pDatabase, name);
+    const char* spriteName = NextToken();
+    data->SetSprite(m_pDatabase ? static_cast<VX3D_Sprite*>(m_pDatabase->FindElement(spriteName, VX3D_LIST_SPRITES))
+                                : nullptr);
+    int result = 0;
+    const char* animation = NextToken();
+    if (!Word(animation, "const"))
+    {
+        VX3D_DatabaseElement* element =
+            m_pDatabase ? m_pDatabase->FindElement(animation, VX3D_LIST_ANIMATION_CHANNELS) : nullptr;
+        auto* channel = static_cast<VX3D_AnimationChannel*>(element);
+        if (!channel)
+        {
+            VX3D_Warning("%s: Could not find animation '%s'", m_path, animation);
+            result = 1;
+        }
+        else if (!channel->m_target && channel->m_target_field != 0)
+            // A "width" channel writes a sprite's field, which a definition does not have.
+            VX3D_Warning("%s: sprite node '%s' cannot use animation '%s' of that kind", m_path, name, animation);
+        else
+            data->SetAnimation(channel);
+    }
+    Vector2 size(0.0f, 0.0f);
+    ReadVector2(&size);
+    VX3D_Colour colour;
+    ReadColour(&colour);
+    const bool billboard = Word(NextToken(), "billboard");
+    data->SetSize(size, billboard);
+    data->SetColour(colour);
+    return result;
 }
 
 int VX3D_SpriteTableParser::ParseEmitter()
 {
     char name[VX3D_TEXT_TOKEN_SIZE];
     std::snprintf(name, sizeof(name), "%s", NextToken());
-    bool failed = false;
-    bool ended = false;
-    bool spriteNamed = false;
-    while (!ended)
+    enum
     {
-        char* line = ReadLine();
-        if (!line)
+        SPRAY,
+        CLOUD,
+        BEAM
+    } type = SPRAY;
+    VX3D_SpriteNodeData* definition = nullptr;
+    VX3D_Colour pixel = COLOUR_WHITE;
+    float expansion = 0.0f, period = 0.0f, velocity = 0.0f, lifespan = 0.0f, radius = 0.0f, spread = 0.0f;
+    int count = 0;
+    bool failed = false;
+    for (;;)
+    {
+        if (!ReadLine())
         {
             VX3D_Warning("%s: emitter '%s' has no @end_emitter", m_path, name);
             return 1;
@@ -280,48 +316,78 @@ int VX3D_SpriteTableParser::ParseEmitter()
         if (token[0] == '\0')
             continue;
         if (Keyword(token, "@end_emitter", 12))
-            ended = true;
-        else if (Word(token, "type"))
-            NextToken();
+            break;
+        if (Word(token, "type"))
+        {
+            const char* word = NextToken();
+            if (Word(word, "spray"))
+                type = SPRAY;
+            else if (Word(word, "cloud"))
+                type = CLOUD;
+            else if (Word(word, "beam"))
+                type = BEAM;
+        }
         else if (Word(token, "sprite"))
         {
-            const char* definition = NextToken();
-            spriteNamed = true;
-            if (!m_pDatabase || !m_pDatabase->FindElement(definition, VX3D_LIST_SPRITE_NODE_DATA))
+            const char* wanted = NextToken();
+            definition = m_pDatabase ? static_cast<VX3D_SpriteNodeData*>(
+                                           m_pDatabase->FindElement(wanted, VX3D_LIST_SPRITE_NODE_DATA))
+                                     : nullptr;
+            if (!definition)
             {
-                VX3D_Warning("%s: Couldn't find particle sprite node definition '%s'", m_path, definition);
+                VX3D_Warning("%s: Couldn't find particle sprite node definition '%s'", m_path, wanted);
                 failed = true;
             }
         }
         else if (Word(token, "pixel"))
-        {
-            VX3D_Colour colour;
-            ReadColour(&colour);
-        }
+            ReadColour(&pixel);
+        else if (Word(token, "expansion_rate"))
+            expansion = ReadFloat();
+        else if (Word(token, "firing_period"))
+            period = ReadFloat();
+        else if (Word(token, "velocity"))
+            velocity = ReadFloat();
+        else if (Word(token, "lifespan"))
+            lifespan = ReadFloat();
+        else if (Word(token, "cloud_radius"))
+            radius = ReadFloat();
         else if (Word(token, "particle_count"))
         {
-            const int count = ReadInt();
+            count = ReadInt();
+            // A negative count would become a huge unsigned particle budget.
             if (count < 0)
             {
                 VX3D_Warning("%s: emitter '%s': particle_count %d refused", m_path, name, count);
                 failed = true;
             }
         }
-        else if (Word(token, "expansion_rate") || Word(token, "firing_period") || Word(token, "velocity") ||
-                 Word(token, "lifespan") || Word(token, "cloud_radius") || Word(token, "spread_angle"))
-            ReadFloat();
+        else if (Word(token, "spread_angle"))
+            spread = ReadFloat();
         else
             VX3D_Warning("%s: Unknown particle emitter parameter '%s'", m_path, token);
     }
     if (failed)
         return 1;
-    if (spriteNamed)
+    if (!definition)
+        return 0;
+    const float radians = spread * 0.0027777778f * 3.1415927f * 2.0f;
+    VX3D_ParticleEmitter* emitter = nullptr;
+    switch (type)
     {
-        // FIXME: particle emitter templates are not part of this build; report
-        // until that unit lands.
-        VX3D_Warning("%s: emitter '%s' not created: particle emitters are not available in this build", m_path, name);
-        return 1;
+    case SPRAY:
+        emitter = new VX3D_ParticleEmitter_Spray(m_pDatabase, nullptr, name, definition, radians, expansion, period,
+                                                 velocity, lifespan);
+        break;
+    case CLOUD:
+        emitter = new VX3D_ParticleEmitter_Cloud(m_pDatabase, nullptr, name, definition, radians, velocity,
+                                                 expansion, lifespan, static_cast<u32>(count), radius);
+        break;
+    case BEAM:
+        emitter =
+            new VX3D_ParticleEmitter_Beam(m_pDatabase, nullptr, name, definition, radians, expansion, period, velocity);
+        break;
     }
+    emitter->SetColour(pixel);
     return 0;
 }
 

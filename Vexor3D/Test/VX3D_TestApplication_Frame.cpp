@@ -16,6 +16,7 @@
 #include "VX3D_Light.h"
 #include "VX3D_Node.h"
 #include "VX3D_Sprite.h"
+#include "VX3D_Sprite3D.h"
 #include "VX3D_TestApp_Instance.h"
 #include "VX3D_ZSort.h"
 
@@ -259,14 +260,13 @@ void VX3D_Test_Application::DestroyInstanceEffect(VX3D_TestApp_Instance* instanc
 {
     if (!instance)
         return;
-    // FIXME: the beams (VX3D_Sprite::DrawBeam3D) and the debris chunks need the
-    // 3D sprite and debris units, not part of this build; the instance is still
-    // removed.
-    static bool reported = false;
-    if (!reported)
+    const Vector3 p = instance->GetTransform().T;
+    if (m_pBeamSprite)
     {
-        VX3D_Warning("SPACE: beams and debris are not available in this build");
-        reported = true;
+        VX3D_Sprite3D::DrawBeam3D(m_pBeamSprite, Vector3(-5.0f, -20.0f, -5.0f), p, 3.0f, 2.0f);
+        VX3D_Sprite3D::DrawBeam3D(m_pBeamSprite, Vector3(5.0f, -20.0f, -5.0f), p, 3.0f, 2.0f);
     }
+    // The model breaks into debris (the instance reports when debris is not built).
+    instance->PassToChunkManager(0.0f, 0.0f, 1.0f, static_cast<float>(instance->GetFrame()), 0);
     RemoveCurrentInstance();
 }
