@@ -1,0 +1,135 @@
+// Test helpers for sprites, sprite tables and fonts: a device that records the
+// 2D sprite quads it is asked to draw, an initialised engine with that device
+// in slot 0 and a camera whose viewport sets the sprite screen scale, and a
+// scratch working folder for sprite tables and textures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DrawingTestSupport.h"
+#include "VX3D_Camera.h"
+#include "VX3D_Database.h"
+#include "VX3D_GraphicsEngine.h"
+#include "VX3D_Sprite.h"
+#include "VX3D_StartupOptions.h"
+
+namespace spritetest
+{
+
+struct DrawnSprite
+{
+    VX3D_Sprite* sprite;
+    float x, y, z, w, h, u, v, du, dv;
+};
+
+class SpriteDevice : public drawing::RecordingDevice
+{
+public:
+    void DrawSprite2D(VX3D_Sprite* sprite, const Vector3* p, const Vector2* s, float u, float v, float du,
+                      float dv) override
+    {
+        m_sprites.push_back({sprite, p->x, p->y, p->z, s->x, s->y, u, v, du, dv});
+    }
+    std::vector<DrawnSprite> m_sprites;
+};
+
+// Writes a file, making its folders.
+inline void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// An uncompressed 32-bit TGA of one colour.
+inline void WriteTGA(const std::string& path, int width, int height)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = 32;
+    bytes[17] = 8;
+    bytes.append(size_t(width) * size_t(height) * 4, char(0xFF));
+    WriteFile(path, bytes);
+}
+
+class SpriteFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx3d_sprites_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        m_folder = made;
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder);
+
+        drawing::DrawReports::Clear();
+        m_engine = new VX3D_GraphicsEngine("sprite test", &m_options);
+        g_GraphicsEngine = m_engine;
+        m_engine->SetErrorHandler(drawing::DrawReports::OnError);
+        m_engine->SetWarningHandler(drawing::DrawReports::OnWarning);
+        m_engine->SetMessageHandler(drawing::DrawReports::OnMessage);
+        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
+        m_device = new SpriteDevice();
+        m_device->m_pWorkspace = &m_workspace;
+        drawing::InstallDevice(m_engine, 0, m_device);
+        m_engine->SetCurrentDevice(0);
+        m_camera = new VX3D_Camera(nullptr, nullptr, "sprite camera");
+        m_engine->SetCamera(m_camera);
+        SetViewport(0.0f, 0.0f, 800.0f, 600.0f);
+    }
+
+    void TearDown() override
+    {
+        drawing::InstallDevice(m_engine, 0, nullptr);
+        delete m_device;
+        delete m_engine;
+        g_GraphicsEngine = nullptr;
+        std::filesystem::current_path(m_previous);
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    // Also sets the sprite screen scale (viewport / 1600 x 1200) and offset.
+    void SetViewport(float x, float y, float w, float h)
+    {
+        const float rect[4] = {x, y, w, h};
+        m_camera->SetViewport(rect);
+    }
+
+    VX3D_Database* Global() const { return m_engine->GetGlobalDatabase(); }
+    const std::vector<std::string>& Errors() const { return drawing::DrawReports::Errors(); }
+    const std::vector<std::string>& Warnings() const { return drawing::DrawReports::Warnings(); }
+    bool WarnedAbout(const std::string& text) const
+    {
+        for (const std::string& w : Warnings())
+            if (w.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string m_folder;
+    std::filesystem::path m_previous;
+    VX3D_StartupOptions m_options;
+    VX3D_GraphicsEngine* m_engine = nullptr;
+    SpriteDevice* m_device = nullptr;
+    drawing::MemoryWorkspace m_workspace;
+    VX3D_Camera* m_camera = nullptr;
+};
+
+} // namespace spritetest
