@@ -176,12 +176,14 @@ void VX3D_DeviceDirectX8::SetTexture(VX3D_Texture* texture, int stage)
     {
         VX3D_GraphicsEngine* engine = GetGraphicsEngine();
         const int slot = engine ? engine->GetCurrentDeviceSlot() : m_slot;
+        // A texture whose files are missing is reported on its first failed bind only.
+        const bool failedBefore = texture->HasLoadFailed();
         if (texture->Realise(slot) == 0)
         {
             if (VX3D_DeviceTexture* deviceTexture = texture->GetDeviceTexture(slot))
                 native = deviceTexture->GetD3DTexture();
         }
-        else
+        else if (!failedBefore)
             VX3D_Error("Couldn't demand load %s", texture->GetName());
         SetTextureStageState(static_cast<uint32_t>(stage), D3DTSS_ADDRESSU, static_cast<uint32_t>(texture->m_address_u));
         SetTextureStageState(static_cast<uint32_t>(stage), D3DTSS_ADDRESSV, static_cast<uint32_t>(texture->m_address_v));

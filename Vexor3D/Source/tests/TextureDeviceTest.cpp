@@ -102,6 +102,13 @@ TEST_F(TextureDeviceTest, BindingATextureLoadsItsLevelsIntoTheDeviceFormat)
     device->SetTexture(missing, 0);
     EXPECT_TRUE(devtest::AnyContains(devtest::GetReports().errors, "Couldn't demand load nowhere"));
     EXPECT_EQ(missing->m_device_texture[0], nullptr);
+
+    // Later binds of the same missing texture say nothing more.
+    const size_t reported = devtest::GetReports().errors.size();
+    device->SetTexture(missing, 0);
+    device->SetTexture(missing, 1);
+    EXPECT_EQ(devtest::GetReports().errors.size(), reported);
+    EXPECT_EQ(missing->m_device_texture[0], nullptr);
 }
 
 TEST_F(TextureDeviceTest, ScreenshotOfTheRenderTarget)
