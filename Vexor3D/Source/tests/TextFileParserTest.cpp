@@ -2,6 +2,7 @@
 // nesting and cycle checks) and the token and value readers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -237,4 +238,35 @@ TEST_F(TextFileParser, ColoursOutsideTheUnitRangeBecomeWhite)
         EXPECT_EQ(colour, c.expected);
         EXPECT_EQ(Reports::Count(Reports::Warnings(), "Invalid colour"), c.warnings);
     }
+}
+
+namespace
+{
+std::vector<std::string> g_loaded;
+void RecordLoad(const char* format, const char* text)
+{
+    char buffer[300];
+    std::snprintf(buffer, sizeof(buffer), format, text);
+    g_loaded.push_back(buffer);
+}
+
+class CallbackParser : public VX3D_TextFileParser
+{
+public:
+    CallbackParser() : VX3D_TextFileParser(RecordLoad) { m_folder = "Sprites"; }
+    VX3D_TextFileParser* Clone() override { return new CallbackParser; }
+    void ParseLine(char*) override {}
+};
+} // namespace
+
+TEST_F(TextFileParser, LoadMessagesNameEveryFileAsGiven)
+{
+    g_loaded.clear();
+    m_folder.WriteText("Sprites/top.txt", "@include inner.txt\n");
+    m_folder.WriteText("Sprites/inner.txt", "x\n");
+    CallbackParser p;
+    EXPECT_EQ(p.Parse(nullptr, "top.txt"), 0);
+    EXPECT_EQ(p.Parse(nullptr, "absent.txt"), 1);
+    EXPECT_EQ(g_loaded, (std::vector<std::string>{"Loading file: top.txt", "Loading file: inner.txt",
+                                                  "Loading file: absent.txt"}));
 }
