@@ -161,6 +161,11 @@ VX3D_Database* VX3D_GraphicsEngine::GetNextDatabase(const VX3D_Database* databas
 
 void VX3D_GraphicsEngine::DeleteDatabases()
 {
+    // The chunk manager cannot outlive its own database "chunk_db".
+#if defined(VX3D_HAVE_CHUNK_MANAGER)
+    delete m_pChunkManager;
+#endif
+    m_pChunkManager = nullptr;
     while (!m_databases.IsEmpty()) {
         VX3D_ListEntry* last = m_databases.GetTailEntry();
         VX3D_Database* database = VX3D_List<VX3D_Database>::GetItem(last);

@@ -78,7 +78,7 @@ TEST_F(GraphicsEngineLoading, ABrokenFileLeavesNoDatabase)
     m_folder.Write("VXM/broken.vxm", bytes);
     Reports::Clear();
     EXPECT_EQ(VX3D_GraphicsEngine::LoadDatabase("broken", 1.0f), nullptr);
-    EXPECT_EQ(m_engine->GetDatabaseCount(), 1);
+    EXPECT_EQ(m_engine->GetDatabaseCount(), m_initial_databases);
     EXPECT_GE(Reports::Errors().size(), 1u);
     std::string long_name(300, 'x');
     EXPECT_EQ(VX3D_GraphicsEngine::LoadDatabaseFile(long_name.c_str(), "VXM", 1.0f), nullptr);
@@ -173,5 +173,5 @@ TEST_F(GraphicsEngineLoading, ScenesReadStraightFromTheFileToo)
     VX3D_BinaryFileStream cut_stream;
     ASSERT_EQ(cut_stream.OpenRead("VXM\\cut.vxm", false), 0);
     EXPECT_EQ(cut_stream.ReadDatabase(1.0f, "cut"), nullptr);
-    EXPECT_EQ(m_engine->GetDatabaseCount(), 1);
+    EXPECT_EQ(m_engine->GetDatabaseCount(), m_initial_databases);
 }

@@ -93,14 +93,21 @@ TEST_F(GraphicsEngineStartup, GlobalHoldsTheBuiltInMaterialsInTableOrder)
 
 TEST_F(GraphicsEngineStartup, DatabaseListRunsNewestFirstAndDeletesOldestFirst)
 {
-    EXPECT_EQ(m_engine->GetFirstDatabase(), Global());
+    // "Global" was made first, so it is the last of the list.
+    VX3D_Database* last = nullptr;
+    int count = 0;
+    for (VX3D_Database* db = m_engine->GetFirstDatabase(); db; db = m_engine->GetNextDatabase(db), ++count)
+        last = db;
+    EXPECT_EQ(last, Global());
+    EXPECT_EQ(count, m_initial_databases);
     EXPECT_EQ(m_engine->GetNextDatabase(Global()), nullptr);
 
+    VX3D_Database* before = m_engine->GetFirstDatabase();
     auto* a = new VX3D_Database("a");
     auto* b = new VX3D_Database("b");
     EXPECT_EQ(m_engine->GetFirstDatabase(), b);
     EXPECT_EQ(m_engine->GetNextDatabase(b), a);
-    EXPECT_EQ(m_engine->GetNextDatabase(a), Global());
+    EXPECT_EQ(m_engine->GetNextDatabase(a), before);
 
     // Each database reports its own deletion through a node destructor.
     static std::vector<std::string> deleted;
@@ -113,13 +120,24 @@ TEST_F(GraphicsEngineStartup, DatabaseListRunsNewestFirstAndDeletesOldestFirst)
     new Marker(a);
     new Marker(b);
     new Marker(Global());
+    // The engine's destructor deletes what is left, oldest first, after the
+    // chunk manager has taken its own database.
+    delete m_engine;
+    m_engine = nullptr;
+    g_GraphicsEngine = nullptr;
+    EXPECT_EQ(deleted, (std::vector<std::string>{"Global", "a", "b"}));
+}
+
+TEST_F(GraphicsEngineStartup, DeleteDatabasesEmptiesTheListAndForgetsTheBuiltIns)
+{
+    new VX3D_Database("extra");
     m_engine->DeleteDatabases();
     EXPECT_EQ(m_engine->GetDatabaseCount(), 0);
     EXPECT_EQ(m_engine->GetFirstDatabase(), nullptr);
-    EXPECT_EQ(deleted, (std::vector<std::string>{"Global", "a", "b"}));
     EXPECT_EQ(m_engine->GetGlobalDatabase(), nullptr);
     EXPECT_EQ(m_engine->GetDefaultTextureMaterial(), nullptr);
     EXPECT_EQ(m_engine->GetDefaultLightingMaterial(), nullptr);
+    EXPECT_EQ(m_engine->GetChunkManager(), nullptr);
 }
 
 TEST_F(GraphicsEngineStartup, SwitchesReturnTheirPreviousValue)

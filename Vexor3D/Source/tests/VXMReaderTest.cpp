@@ -63,8 +63,8 @@ Matrix34 Translation(float x, float y, float z)
 class VXMReader : public EngineFixture
 {
 protected:
-    // Only "Global" is left after a rejected file.
-    void ExpectNothingRegistered() { EXPECT_EQ(m_engine->GetDatabaseCount(), 1); }
+    // Only the engine's own databases are left after a rejected file.
+    void ExpectNothingRegistered() { EXPECT_EQ(m_engine->GetDatabaseCount(), m_initial_databases); }
 };
 
 TEST_F(VXMReader, VersionGatesAndMagics)

@@ -82,6 +82,7 @@ protected:
         m_engine->m_warning_handler = Reports::OnWarning;
         m_engine->m_message_handler = Reports::OnMessage;
         m_engine->Initialise(nullptr, nullptr);
+        m_initial_databases = m_engine->GetDatabaseCount();
     }
     void TearDown() override
     {
@@ -92,6 +93,7 @@ protected:
 
     VX3D_StartupOptions m_options;
     VX3D_GraphicsEngine* m_engine = nullptr;
+    int m_initial_databases = 0; // "Global" and any the chunk manager keeps
 };
 
 // A scratch folder that is the working folder while it lives.
