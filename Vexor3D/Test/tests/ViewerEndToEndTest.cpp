@@ -1,0 +1,257 @@
+// The viewer end to end: the built program run headless on sample content with
+// input scripts and the fixed clock; checked through its exit status, its log,
+// its screenshot and the files it writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "VX3D_Database.h"
+#include "VX3D_GraphicsEngine.h"
+#include "VX3D_Mesh.h"
+#include "VX3D_Node.h"
+#include "VX3D_StartupOptions.h"
+#include "VX3D_VertexLighting_Group.h"
+#include "support/ViewerRun.h"
+
+using viewertest::Bitmap;
+using viewertest::ViewerRun;
+
+namespace
+{
+class ViewerEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_run.WriteContent()) << m_run.Output(); }
+
+    // Runs and checks the clean end every run must have.
+    void RunScript(const std::string& script)
+    {
+        const int status = m_run.Run(script);
+        EXPECT_EQ(status, 0) << m_run.Output();
+        EXPECT_FALSE(viewertest::HasSanitizerReport(m_run.Output())) << m_run.Output();
+    }
+
+    // Positions of the texts in the log, in order; fails when one is missing
+    // or out of order.
+    void ExpectInOrder(const std::vector<std::string>& texts)
+    {
+        const std::string log = m_run.Log();
+        size_t at = 0;
+        for (const std::string& text : texts)
+        {
+            const size_t found = log.find(text, at);
+            ASSERT_NE(found, std::string::npos) << "'" << text << "' missing after offset " << at << " in:\n" << log;
+            at = found + text.size();
+        }
+    }
+
+    // The node tree of a scene file as text: per node its depth, name, type and,
+    // for meshes, the vertex, uv and face counts.
+    std::string Describe(const char* file)
+    {
+        setenv("VEXOR_DRIVE_C", m_run.Folder().c_str(), 1);
+        VX3D_StartupOptions options;
+        auto* engine = new VX3D_GraphicsEngine("describe", &options);
+        g_GraphicsEngine = engine;
+        engine->SetWarningHandler([](const char*) {});
+        engine->SetMessageHandler([](const char*) {});
+        std::string text;
+        if (engine->Initialise(nullptr, nullptr) == 0)
+        {
+            VX3D_Database* database = VX3D_GraphicsEngine::LoadDatabaseFile(file, "VXM", 1.0f);
+            if (database)
+                DescribeNode(database->GetRoot(), 0, &text);
+            else
+                text = "not loaded";
+        }
+        delete engine;
+        g_GraphicsEngine = nullptr;
+        return text;
+    }
+    static void DescribeNode(VX3D_Node* node, int depth, std::string* text)
+    {
+        for (; node; node = node->GetNextSibling())
+        {
+            *text += std::string(size_t(depth) * 2, ' ') + (node->GetName() ? node->GetName() : "") + " type " +
+                     std::to_string(int(node->GetType()));
+            if (node->GetType() == VX3D_TYPE_MESH)
+            {
+                auto* mesh = static_cast<VX3D_Mesh*>(node);
+                int faces = 0;
+                for (int g = 0; g < mesh->GetGroupCount(); ++g)
+                    faces += int(mesh->GetGroup(g)->GetFaceCount());
+                *text += " vertices " + std::to_string(mesh->GetVertexCount()) + " uvs " +
+                         std::to_string(mesh->GetUVCount()) + " faces " + std::to_string(faces);
+            }
+            *text += "\n";
+            DescribeNode(node->GetFirstChild(), depth + 1, text);
+        }
+    }
+
+    ViewerRun m_run;
+};
+
+bool IsPurple(uint32_t p)
+{
+    const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+    return r > 60 && r < 100 && g < 20 && b > 30 && b < 70;
+}
+
+bool IsYellow(uint32_t p)
+{
+    const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+    return r > 150 && g > 150 && b < 100;
+}
+} // namespace
+
+TEST_F(ViewerEndToEnd, StartsWritesItsLogInCrLfLinesAndShutsDownCleanly)
+{
+    RunScript("frames 5\nkey F3\nframes 2\nkey ESCAPE\n");
+    const std::string log = m_run.Log();
+    bool crlf = false;
+    const std::vector<std::string> lines = viewertest::LogLines(log, &crlf);
+    EXPECT_TRUE(crlf) << log;
+    ASSERT_FALSE(lines.empty());
+    // Right after start-up the only listed instance is the logo.
+    EXPECT_NE(log.find("Textures used by mesh logo: logo\r\n"), std::string::npos) << log;
+    // Errors and warnings stay out of the log.
+    EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+TEST_F(ViewerEndToEnd, ClosingTheWindowEndsTheViewerToo)
+{
+    RunScript("frames 3\nclose\nframes 3\nkey F3\n");
+    EXPECT_EQ(m_run.Find("Textures used by mesh"), std::string::npos) << m_run.Log();
+}
+
+TEST_F(ViewerEndToEnd, ScreenshotShowsTheDefaultModelWithTheOverlay)
+{
+    RunScript("frames 5\nkey ADD\nframes 10\nkey F11\nframes 2\nkey ESCAPE\n");
+    Bitmap shot;
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot)) << m_run.Output();
+    EXPECT_EQ(shot.width, 800);
+    EXPECT_EQ(shot.height, 600);
+    // The centre shows the lit, textured model: bright, not the black sky.
+    const uint32_t centre = shot.At(400, 300);
+    const int brightness = int((centre >> 16) & 0xFF) + int((centre >> 8) & 0xFF) + int(centre & 0xFF);
+    EXPECT_GT(brightness, 150) << std::hex << centre;
+    // The status lines sit on their purple boxes at the top left.
+    int purple = 0, yellow = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            purple += IsPurple(shot.At(x, y)) ? 1 : 0;
+            yellow += IsYellow(shot.At(x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(purple, 500);
+    if (m_run.Output().find("DrawSprite2D(): the sprite module is not part of this build") != std::string::npos)
+        GTEST_SKIP() << "the Direct3D 8 device does not draw 2D sprites yet: the glyphs cannot be checked";
+    EXPECT_GT(yellow, 100);
+}
+
+TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
+{
+    RunScript("frames 3\nkey ADD\nframes 2\nkey NEXT\n"
+              "key F9\nanswer c:\\saved.vxm\nframes 2\n"
+              "key SUBTRACT\nanswer c:\\saved.vxm\nframes 2\n"
+              "key ADD\nframes 2\nkey NEXT\nkey NEXT\nkey F3\nframes 2\nkey ESCAPE\n");
+    ASSERT_TRUE(std::filesystem::exists(m_run.Path("saved.vxm"))) << m_run.Output();
+    const std::string original = Describe("c:\\VXM\\testmodel.vxm");
+    EXPECT_NE(original.find("sphere type 1 vertices"), std::string::npos) << original;
+    EXPECT_EQ(Describe("c:\\saved.vxm"), original);
+    ExpectInOrder({"Selected=testmodel", "Saved 'c:\\saved.vxm'", "Selected=", "Textures used by mesh sphere: checker"});
+}
+
+TEST_F(ViewerEndToEnd, CancelledDialogsSaveLoadAndChangeNothing)
+{
+    RunScript("frames 3\nkey ADD\nframes 2\nkey NEXT\n"
+              "key F9\nanswer cancel\nframes 2\n"
+              "key SUBTRACT\nanswer cancel\nframes 2\n"
+              "key ADD\nframes 2\nkey PRIOR\nkey F3\nframes 2\nkey ESCAPE\n");
+    EXPECT_EQ(m_run.Find("Saved"), std::string::npos) << m_run.Log();
+    // numpad + still adds the default model.
+    ExpectInOrder({"Selected=testmodel", "Selected=testmodel", "Textures used by mesh sphere: checker"});
+}
+
+TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
+{
+    RunScript("frames 3\n"
+              "drop c:\\notes.txt\nframes 2\n"
+              "drop c:\\VXM\\testmodel.vxm c:\\VXM\\mipmodel.vxm\nframes 2\n"
+              "drop c:\\VXM\\lightmodel.vxm\nframes 2\n"
+              "key NEXT\nkey F3\nframes 2\nkey ESCAPE\n");
+    // The viewer went on after both refused drops and added the third.
+    ExpectInOrder({"Selected=", "Textures used by mesh floor: checker"});
+    EXPECT_NE(m_run.Output().find("is not a .vxm scene file - ignoring"), std::string::npos) << m_run.Output();
+    EXPECT_NE(m_run.Output().find("Can only drag & drop one file at the moment - ignoring"), std::string::npos);
+}
+
+TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
+{
+    RunScript("frames 3\nkey ADD\nkey ADD\nframes 2\n"
+              "key PRIOR\nkey NEXT\nkey NEXT\nkey NEXT\nkey DELETE\nkey F3\nframes 2\nkey ESCAPE\n");
+    // logo, testmodel, testmodel: PRIOR from the first goes to the last.
+    ExpectInOrder({"Selected=testmodel", "Selected=vexlogo", "Selected=testmodel", "Selected=testmodel",
+                   "Textures used by mesh logo"});
+}
+
+TEST_F(ViewerEndToEnd, NodeSelectionWalksTheCurrentModelsNodes)
+{
+    RunScript("frames 3\nkey DELETE\nkey ADD\nframes 2\nkey F8\nkey N\nkey N\nkey F8\nframes 2\nkey ESCAPE\n");
+    ExpectInOrder({"Mode=Node select", "Selected node 'sphere'", "Selected node 'sphere'", "Mode=Object select"});
+}
+
+TEST_F(ViewerEndToEnd, DetailKeysStayBetweenAutomaticAndFour)
+{
+    RunScript("frames 2\nkey C\nkey D\nkey D\nkey D\nkey D\nkey D\nkey D\nkey C\nkey C\nkey C\nkey C\nkey C\nkey C\n"
+              "frames 2\nkey ESCAPE\n");
+    ExpectInOrder({"LOD=AUTO", "LOD=0", "LOD=1", "LOD=2", "LOD=3", "LOD=4", "LOD=4", "LOD=3", "LOD=2", "LOD=1",
+                   "LOD=0", "LOD=AUTO", "LOD=AUTO"});
+}
+
+TEST_F(ViewerEndToEnd, F10ArrivesAsASystemKeyAndStartsTheAnimation)
+{
+    RunScript("frames 2\nsyskey F10\nframes 2\nkey ESCAPE\n");
+    EXPECT_NE(m_run.Find("Animation started"), std::string::npos) << m_run.Log();
+}
+
+TEST_F(ViewerEndToEnd, DeviceChangesKeepTheViewerAndItsCursorThreadRunning)
+{
+    RunScript("frames 3\nkey ADD\n"
+              "key TAB\nframes 3\nkey TAB\nframes 3\n"
+              "key PAUSE\nframes 3\nkey PAUSE\nframes 3\n"
+              "syskey RETURN\nframes 3\nsyskey RETURN\nframes 3\n"
+              "key F11\nframes 2\nkey F3\nframes 2\nkey ESCAPE\n");
+    Bitmap shot;
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot)) << m_run.Output();
+    EXPECT_EQ(shot.width, 800);
+    const uint32_t centre = shot.At(400, 300);
+    EXPECT_GT(int((centre >> 16) & 0xFF) + int((centre >> 8) & 0xFF) + int(centre & 0xFF), 150);
+    EXPECT_NE(m_run.Find("Textures used by mesh"), std::string::npos);
+}
+
+TEST_F(ViewerEndToEnd, ReadOnlyFolderMeansNoLogAndTheViewerRunsOn)
+{
+    std::filesystem::permissions(m_run.Folder(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    if (access(m_run.Folder().c_str(), W_OK) == 0)
+    {
+        std::filesystem::permissions(m_run.Folder(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    }
+    const int status = m_run.Run("frames 3\nkey ESCAPE\n");
+    std::filesystem::permissions(m_run.Folder(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(ViewerEndToEnd, MissingSpriteTablesAreReportedByName)
+{
+    std::filesystem::remove(m_run.Path("Sprites/emitter.spr"));
+    RunScript("frames 2\nkey ESCAPE\n");
+    EXPECT_NE(m_run.Output().find("Couldn't load sprite table 'emitter.spr'"), std::string::npos) << m_run.Output();
+    EXPECT_EQ(m_run.Output().find("Couldn't load sprite table 'sprites.spr'"), std::string::npos);
+}

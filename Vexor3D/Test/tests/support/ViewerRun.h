@@ -1,0 +1,190 @@
+// Runs the built viewer headless on sample content written for the test: a
+// scratch folder filled by make-sample-content, an input script, the fixed
+// clock, drive C: mapped to the folder. Gives the exit status, the program's
+// output and the log; reads the BMP screenshot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace viewertest
+{
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Bitmap
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// An uncompressed 24- or 32-bit BMP; false for anything else.
+inline bool ReadBMP(const std::string& path, Bitmap* out)
+{
+    const std::string b = ReadFile(path);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    auto u32 = [&b](size_t o) {
+        return uint32_t(uint8_t(b[o])) | uint32_t(uint8_t(b[o + 1])) << 8 | uint32_t(uint8_t(b[o + 2])) << 16 |
+               uint32_t(uint8_t(b[o + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int width = int32_t(u32(18));
+    const int rawHeight = int32_t(u32(22));
+    const int bpp = uint8_t(b[28]) | (uint8_t(b[29]) << 8);
+    if (width <= 0 || rawHeight == 0 || (bpp != 24 && bpp != 32))
+        return false;
+    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
+    const size_t stride = (size_t(width) * size_t(bpp / 8) + 3) & ~size_t(3);
+    if (offset + stride * size_t(height) > b.size())
+        return false;
+    out->width = width;
+    out->height = height;
+    out->pixels.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+    {
+        const int row = rawHeight > 0 ? height - 1 - y : y;
+        const size_t base = offset + stride * size_t(row);
+        for (int x = 0; x < width; ++x)
+        {
+            const size_t p = base + size_t(x) * size_t(bpp / 8);
+            out->pixels[size_t(y) * size_t(width) + size_t(x)] =
+                uint32_t(uint8_t(b[p + 2])) << 16 | uint32_t(uint8_t(b[p + 1])) << 8 | uint32_t(uint8_t(b[p]));
+        }
+    }
+    return true;
+}
+
+class ViewerRun
+{
+public:
+    ViewerRun()
+    {
+        char pattern[] = "/tmp/vx3d_viewer_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_folder = made ? made : "";
+    }
+    ~ViewerRun()
+    {
+        std::error_code ec;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ec);
+    }
+
+    // make-sample-content into the folder; true on success.
+    bool WriteContent() { return Spawn({std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content", m_folder}, "") == 0; }
+
+    // Runs the viewer with the script; returns its exit status (-1 when it did not exit normally).
+    int Run(const std::string& script, const std::vector<std::string>& arguments = {})
+    {
+        const std::string scriptPath = m_folder + "/test.input";
+        std::ofstream(scriptPath, std::ios::binary) << script;
+        std::vector<std::string> argv = {std::string(VX3D_BINARY_DIR) + "/Vexor3D/vexor3d-test"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return Spawn(argv, scriptPath);
+    }
+
+    std::string Log() const { return ReadFile(m_folder + "/Vexor3D Test Log.txt"); }
+    const std::string& Output() const { return m_output; }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    const std::string& Folder() const { return m_folder; }
+
+    // Where a text appears in the log (npos when it does not).
+    size_t Find(const std::string& text, size_t from = 0) const { return Log().find(text, from); }
+
+private:
+    int Spawn(const std::vector<std::string>& argv, const std::string& script)
+    {
+        const std::string outputPath = m_folder + "/output.txt";
+        const pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0)
+        {
+            if (chdir(m_folder.c_str()) != 0)
+                _exit(126);
+            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
+            }
+            setenv("VEXOR_WINDOW", "headless", 1);
+            setenv("VEXOR_CLOCK", "fixed:16", 1);
+            setenv("VEXOR_DRIVE_C", m_folder.c_str(), 1);
+            unsetenv("DISPLAY");
+            if (!script.empty())
+                setenv("VEXOR_INPUT", script.c_str(), 1);
+            else
+                unsetenv("VEXOR_INPUT");
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid)
+            return -1;
+        m_output = ReadFile(outputPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_folder;
+    std::string m_output;
+};
+
+// Lines of the log, each of which must end in CR LF.
+inline std::vector<std::string> LogLines(const std::string& log, bool* allCRLF)
+{
+    std::vector<std::string> lines;
+    *allCRLF = true;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        const size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+        {
+            *allCRLF = false;
+            lines.push_back(log.substr(start));
+            break;
+        }
+        if (end == start || log[end - 1] != '\r')
+            *allCRLF = false;
+        lines.push_back(log.substr(start, end > start ? end - start - 1 : 0));
+        start = end + 1;
+    }
+    return lines;
+}
+
+inline bool HasSanitizerReport(const std::string& output)
+{
+    return output.find("AddressSanitizer") != std::string::npos ||
+           output.find("runtime error:") != std::string::npos ||
+           output.find("LeakSanitizer") != std::string::npos;
+}
+
+} // namespace viewertest
