@@ -38,11 +38,26 @@ void LogMessageHandler(const char* text)
     const char* line = text ? text : "";
     OutputDebugStringA(line);
     OutputDebugStringA("\n");
-    if (s_log)
+    if (!s_log)
+        return;
+    // Every line of the log ends in CR LF, also the lines of texts that carry
+    // their own line feeds; trailing line feeds add no empty lines.
+    size_t end = std::strlen(line);
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r'))
+        --end;
+    size_t start = 0;
+    do
     {
-        std::fprintf(s_log, "%s\r\n", line);
-        std::fflush(s_log);
-    }
+        size_t stop = start;
+        while (stop < end && line[stop] != '\n')
+            ++stop;
+        size_t length = stop - start;
+        if (length > 0 && line[start + length - 1] == '\r')
+            --length;
+        std::fprintf(s_log, "%.*s\r\n", static_cast<int>(length), line + start);
+        start = stop + 1;
+    } while (start < end);
+    std::fflush(s_log);
 }
 
 void DebugMessageCallback(const char* format, const char* text)

@@ -162,6 +162,10 @@ TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
     EXPECT_NE(original.find("sphere type 1 vertices"), std::string::npos) << original;
     EXPECT_EQ(Describe("c:\\saved.vxm"), original);
     ExpectInOrder({"Selected=testmodel", "Saved 'c:\\saved.vxm'", "Selected=", "Textures used by mesh sphere: checker"});
+    // The scene writer's own multi-line messages become CR LF lines too.
+    bool crlf = false;
+    viewertest::LogLines(m_run.Log(), &crlf);
+    EXPECT_TRUE(crlf) << m_run.Log();
 }
 
 TEST_F(ViewerEndToEnd, CancelledDialogsSaveLoadAndChangeNothing)
