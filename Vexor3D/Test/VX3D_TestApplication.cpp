@@ -201,9 +201,17 @@ void VX3D_Test_Application::OnEnd()
         if (entry.owned)
             delete entry.instance;
     m_timed.clear();
-    // The listed instances are not deleted: they are not used again.
+    // The listed instances and the two holders are deleted here, while the
+    // engine they draw with still exists: nothing uses them again.
+    for (VX3D_TestApp_Instance* instance : m_instances)
+        delete instance;
     m_instances.clear();
     m_current = -1;
+    delete m_pCameraHolder;
+    m_pCameraHolder = nullptr;
+    delete m_pLightHolder;
+    m_pLightHolder = nullptr;
+    m_pSelectedNode = nullptr;
 }
 
 int VX3D_Test_Application::LoadBackground(const char* name)
