@@ -9,9 +9,11 @@
 
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
+#include "VX3D_Dot3_MeshVB.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_MeshVB.h"
+#include "VX3D_Standard_MeshVB.h"
 #include "VX3D_Texture.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_Util.h"
@@ -285,16 +287,16 @@ void VX3D_Mesh::ChooseVertexBuffer()
 {
     delete m_pVertexBuffer;
     m_pVertexBuffer = nullptr;
-    // The device-side buffer forms are not part of this build: meshes with
-    // either flag keep a null buffer and draw through the workspace, which is
-    // also what the forms fall back to when they cannot be made.
+    // A form that cannot be built gives null: the mesh then draws through the
+    // workspace.
     if (m_render_flags & VX3D_MESH_DOT3_VB)
     {
+        m_pVertexBuffer = VX3D_Dot3_MeshVB::Create(this);
         m_pMaterial = FindTextureMaterial(GlobalDatabase(), "dot3_bump");
     }
     else if (m_render_flags & VX3D_MESH_STANDARD_VB)
     {
-        // standard vertex buffer: see above
+        m_pVertexBuffer = VX3D_Standard_MeshVB::Create(this);
     }
     else if (m_render_flags & VX3D_MESH_SELF_ILLUMINATING)
     {
