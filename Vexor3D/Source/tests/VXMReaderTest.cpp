@@ -11,6 +11,7 @@
 #include "VX3D_Light.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Mesh.h"
+#include "VX3D_ParticleEmitter_Spray.h"
 #include "VX3D_TextureMaterial.h"
 #include "support/SceneATestSupport.h"
 
@@ -750,4 +751,28 @@ TEST_F(VXMReader, ScaleMeshesReachesEveryMeshBelow)
     EXPECT_NEAR(hull->GetUnscaledMatrix().Z.x, 1.0f, 1e-6f);
     EXPECT_EQ(empty->GetUnscaledMatrix().X, Vector3(1.0f, 0.0f, 0.0f));
     delete db;
+}
+
+TEST_F(VXMReader, EmittersCloneTheirTemplateAndWriteItsName)
+{
+    auto* plasma = new VX3D_ParticleEmitter_Spray(Global(), nullptr, "plasma", nullptr, 0.1f, 1.0f, 0.5f, 10.0f, 2.0f);
+    ASSERT_EQ(plasma->GetType(), VX3D_TYPE_PARTICLE_EMITTER_TEMPLATE);
+    VxmBuilder b;
+    b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr);
+    b.U16(12).Str("jet").Str("root").Translation(0.0f, 0.0f, 5.0f).Str("PLASMA").U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(b.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    auto* jet = dynamic_cast<VX3D_ParticleEmitter*>(static_cast<VX3D_Node*>(db->FindElement("jet", VX3D_LIST_NODES)));
+    ASSERT_NE(jet, nullptr);
+    EXPECT_EQ(jet->GetType(), VX3D_TYPE_PARTICLE_EMITTER);
+    EXPECT_EQ(jet->GetTemplate(), plasma);
+    EXPECT_EQ(jet->GetParent(), db->GetRoot());
+    EXPECT_EQ(jet->GetUnscaledMatrix().T, Vector3(0.0f, 0.0f, 5.0f));
+    // Written back, the record names the template again and reads the same.
+    std::vector<unsigned char> one = WriteVxm(db);
+    VX3D_Database* again = ReadVxm(one, "again");
+    ASSERT_NE(again, nullptr) << Reports::All();
+    EXPECT_EQ(WriteVxm(again), one);
+    delete db;
+    delete again;
 }
