@@ -16,6 +16,7 @@
 #include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
+#include "VX3D_TextSequence.h"
 #include "VX3D_TestApp_Instance.h"
 #include "VX3D_Texture.h"
 #include "VX3D_Util.h"
@@ -267,9 +268,9 @@ void VX3D_Test_Application::OnKeyDown(int key)
     case 'M':
         if (current)
         {
+            // Without a 3D font the sequence reports that and shows nothing.
             if (const char* name = ChooseTextMessageFile())
-                // FIXME: text sequences (VX3D_TextSequence) are not part of this build.
-                VX3D_Warning("Text message '%.200s' not shown: text messages are not available in this build", name);
+                current->SetTextSequence(new VX3D_TextSequence(nullptr, m_pFont3D, name));
         }
         break;
     case 'N':

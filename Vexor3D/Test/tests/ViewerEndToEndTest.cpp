@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "VX3D_Database.h"
@@ -258,4 +259,14 @@ TEST_F(ViewerEndToEnd, MissingSpriteTablesAreReportedByName)
     RunScript("frames 2\nkey ESCAPE\n");
     EXPECT_NE(m_run.Output().find("Couldn't load sprite table 'emitter.spr'"), std::string::npos) << m_run.Output();
     EXPECT_EQ(m_run.Output().find("Couldn't load sprite table 'sprites.spr'"), std::string::npos);
+}
+
+TEST_F(ViewerEndToEnd, TextMessageKeyWithoutA3DFontKeepsTheViewerRunning)
+{
+    {
+        std::ofstream(m_run.Path("hello.txt"), std::ios::binary) << "text_message\r\nHello\r\n";
+    }
+    RunScript("frames 2\nkey M\nanswer cancel\nframes 2\nkey M\nanswer c:\\hello.txt\nframes 5\nkey F3\nframes 2\n"
+              "key ESCAPE\n");
+    EXPECT_NE(m_run.Find("Textures used by mesh logo"), std::string::npos) << m_run.Output();
 }
