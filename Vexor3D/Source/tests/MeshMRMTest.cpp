@@ -1,0 +1,274 @@
+// Multi-resolution meshes: the records handed to the generator, walking the
+// collapse records up and down, failures, and the plain-mesh behaviour
+// without a generator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VX3D_Database.h"
+#include "VX3D_GraphicsEngine.h"
+#include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh_MRM.h"
+#include "VX3D_ProgressiveMeshGenerator.h"
+#include "support/SceneATestSupport.h"
+
+using scenea::EngineFixture;
+using scenea::Reports;
+
+namespace
+{
+// A generator for a five-vertex mesh of two faces, (0,1,2) and (0,2,4), with
+// two collapse records:
+//   level 0: face (0,1,2);                         3 vertices, 3 uvs
+//   level 1: adds face 1 as (0,2,3);               4 vertices, 4 uvs
+//   level 2: face 1's third corner 3 -> 4;         5 vertices, 5 uvs
+// The result starts at level 2, the input as given.
+class FakeGenerator : public VX3D_ProgressiveMeshGenerator
+{
+public:
+    HRESULT Generate(const VX3D_MRMInput* input, const VX3D_MRMOptions* options, VX3D_MRMResult** result) override
+    {
+        ++m_generated;
+        m_name = input->m_name;
+        m_input = *input;
+        m_options = *options;
+        if (input->m_group_count > 0)
+            m_group = input->m_groups[0];
+        if (input->m_face_count > 0)
+            m_face1 = input->m_faces[input->m_face_count - 1];
+        if (m_fail)
+            return VX3D_MRM_FAILED;
+        positions.assign(input->m_positions, input->m_positions + input->m_vertex_count * 3);
+        normals.assign(input->m_normals, input->m_normals + input->m_vertex_count * 3);
+        uvs.assign(input->m_uvs, input->m_uvs + input->m_uv_count * 2);
+        triples.assign(input->m_face_indices, input->m_face_indices + input->m_face_count * 3);
+        faces.assign(input->m_faces, input->m_faces + input->m_face_count);
+        geometry = VX3D_MRMGeometry{2,
+                                    input->m_face_count,
+                                    input->m_uv_count,
+                                    input->m_vertex_count,
+                                    positions.data(),
+                                    triples.data(),
+                                    uvs.data(),
+                                    normals.data(),
+                                    faces.data()};
+        changes = {{1, 3, 3, 4}, {1, 6, 3, 4}, {1, 9, 3, 4}};
+        records.assign(2, VX3D_MRMCollapse{});
+        records[0].m_face_delta = 1;
+        records[0].m_vertex_delta = 1;
+        records[0].m_uv_delta = 1;
+        records[1].m_vertex_delta = 1;
+        records[1].m_uv_delta = 1;
+        records[1].m_change_count = 3;
+        records[1].m_changes = changes.data();
+        collapses = VX3D_MRMCollapseList{2, 0, 0, records.data()};
+        m_result = VX3D_MRMResult{&geometry, &collapses};
+        *result = &m_result;
+        return 0;
+    }
+    void Release(VX3D_MRMResult* result) override
+    {
+        EXPECT_EQ(result, &m_result);
+        ++m_released;
+    }
+
+    bool m_fail = false;
+    int m_generated = 0;
+    int m_released = 0;
+    std::string m_name;
+    VX3D_MRMInput m_input{};
+    VX3D_MRMOptions m_options{};
+    VX3D_MRMGroupRecord m_group{};
+    VX3D_MRMFaceRecord m_face1{};
+    std::vector<float> positions, normals, uvs;
+    std::vector<uint32_t> triples;
+    std::vector<VX3D_MRMFaceRecord> faces;
+    std::vector<VX3D_MRMChange> changes;
+    std::vector<VX3D_MRMCollapse> records;
+    VX3D_MRMGeometry geometry{};
+    VX3D_MRMCollapseList collapses{};
+    VX3D_MRMResult m_result{};
+};
+
+class MeshMRMTest : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        m_db = new VX3D_Database("mrm");
+        m_material = new VX3D_LightingMaterial(m_db, "hull", 1, VX3D_Colour(0.1f, 0.2f, 0.3f),
+                                               VX3D_Colour(0.4f, 0.5f, 0.6f), VX3D_Colour(0.7f, 0.8f, 0.9f), 12.0f, 0);
+    }
+    void TearDown() override
+    {
+        delete m_db;
+        m_engine->m_pProgressiveMeshGenerator = nullptr;
+        EngineFixture::TearDown();
+    }
+    VX3D_Mesh_MRM* MakeMesh()
+    {
+        auto* mesh = new VX3D_Mesh_MRM(m_db, nullptr, "ship_hull");
+        mesh->Allocate(1, 5, 5);
+        const Vector3 p[5] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0),
+                              Vector3(0, 1, 0)};
+        for (int i = 0; i < 5; ++i) {
+            mesh->GetPositions()[i] = p[i];
+            mesh->GetUVs()[i] = Vector2(p[i].x, p[i].y);
+        }
+        VX3D_VertexLighting_Group* group = mesh->GetGroup(0);
+        group->Allocate(2, m_material);
+        group->SetFace(0, 0, 1, 2);
+        group->SetFace(1, 0, 2, 4);
+        return mesh;
+    }
+    static std::vector<int> Faces(VX3D_Mesh* mesh)
+    {
+        std::vector<int> out;
+        const VX3D_VertexLighting_Group* g = mesh->GetGroup(0);
+        for (uint32_t i = 0; i < g->GetFaceCount(); ++i)
+            for (int k = 0; k < 3; ++k)
+                out.push_back(g->GetFaces()[i].vertex[k]);
+        return out;
+    }
+    VX3D_Database* m_db = nullptr;
+    VX3D_LightingMaterial* m_material = nullptr;
+    FakeGenerator m_generator;
+};
+} // namespace
+
+TEST_F(MeshMRMTest, WithoutAGeneratorItIsAPlainMesh)
+{
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    EXPECT_EQ(mesh->GetType(), VX3D_TYPE_MESH_MRM);
+    EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    EXPECT_EQ(mesh->GetResult(), nullptr);
+    EXPECT_EQ(mesh->GetFaceCount(), 2u);
+    mesh->SetDetailLevel(0);
+    EXPECT_EQ(mesh->GetFaceCount(), 2u);
+}
+
+TEST_F(MeshMRMTest, TheGeneratorGetsTheMeshAsRecords)
+{
+    m_engine->m_pProgressiveMeshGenerator = &m_generator;
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    ASSERT_EQ(m_generator.m_generated, 1);
+    EXPECT_EQ(m_generator.m_name, "ship_hull");
+    const VX3D_MRMInput& in = m_generator.m_input;
+    EXPECT_EQ(in.m_vertex_count, 5u);
+    EXPECT_EQ(in.m_vertex_count_again, 5u);
+    EXPECT_EQ(in.m_face_count, 2u);
+    EXPECT_EQ(in.m_group_count, 1u);
+    EXPECT_EQ(in.m_uv_count, 5u);
+    EXPECT_EQ(in.m_flags & 0x101u, 0x101u);
+    EXPECT_EQ(in.m_zero0, 0u);
+    EXPECT_EQ(m_generator.m_face1.m_group, 0u);
+    EXPECT_EQ(m_generator.m_face1.m_vertex[2], 4u);
+    EXPECT_EQ(m_generator.m_face1.m_uv[2], 4u);
+    EXPECT_STREQ(m_generator.m_group.m_material_name, "hull");
+    EXPECT_FLOAT_EQ(m_generator.m_group.m_diffuse[1], 0.5f);
+    EXPECT_FLOAT_EQ(m_generator.m_group.m_specular_power, 12.0f);
+    EXPECT_EQ(m_generator.m_group.m_one, 1u);
+    EXPECT_STREQ(m_generator.m_group.m_texture_name, "");
+    EXPECT_EQ(m_generator.m_options.m_flags, 0x80u);
+    EXPECT_EQ(m_generator.m_options.m_indices, nullptr);
+    // The mesh writes the input's counts into the collapse list.
+    EXPECT_EQ(m_generator.collapses.m_vertex_count, 5u);
+    EXPECT_EQ(m_generator.collapses.m_uv_count, 5u);
+    // A second Prepare keeps the result.
+    EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_GROUPS), 0);
+    EXPECT_EQ(m_generator.m_generated, 1);
+    delete mesh;
+    EXPECT_EQ(m_generator.m_released, 1);
+}
+
+TEST_F(MeshMRMTest, LevelsWalkTheCollapseRecordsBothWays)
+{
+    m_engine->m_pProgressiveMeshGenerator = &m_generator;
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    EXPECT_EQ(mesh->GetLevel(), 2);
+    EXPECT_EQ(Faces(mesh), (std::vector<int>{0, 1, 2, 0, 2, 4}));
+    struct Step
+    {
+        int level;
+        int reached;
+        std::vector<int> faces;
+        uint32_t vertices;
+    };
+    const Step steps[] = {{1, 1, {0, 1, 2, 0, 2, 3}, 4},  {0, 0, {0, 1, 2}, 3},  {-5, 0, {0, 1, 2}, 3},
+                          {2, 2, {0, 1, 2, 0, 2, 4}, 5},  {99, 2, {0, 1, 2, 0, 2, 4}, 5}, {0, 0, {0, 1, 2}, 3},
+                          {1, 1, {0, 1, 2, 0, 2, 3}, 4}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.level);
+        mesh->SetDetailLevel(s.level);
+        EXPECT_EQ(mesh->GetLevel(), s.reached);
+        EXPECT_EQ(Faces(mesh), s.faces);
+        EXPECT_EQ(mesh->GetFaceCount(), static_cast<uint32_t>(s.faces.size() / 3));
+        EXPECT_EQ(m_generator.geometry.m_vertex_count, s.vertices);
+        EXPECT_EQ(m_generator.geometry.m_uv_count, s.vertices);
+        EXPECT_EQ(mesh->GetGroup(0)->GetFaces()[0].uv[2], 2);
+    }
+    // The used-vertex flags follow the level.
+    mesh->SetDetailLevel(0);
+    EXPECT_EQ(mesh->GetGroup(0)->GetVertexUseFlags()[4], 0);
+    mesh->SetDetailLevel(2);
+    EXPECT_NE(mesh->GetGroup(0)->GetVertexUseFlags()[4], 0);
+}
+
+TEST_F(MeshMRMTest, RenderAsksForTheLodFactorTimesAThousand)
+{
+    m_engine->m_pProgressiveMeshGenerator = &m_generator;
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    mesh->SetDetailLevel(0);
+    EXPECT_FLOAT_EQ(m_engine->m_lod_factor, 0.5f);
+    mesh->Render(); // level 500, which stops at the last record
+    EXPECT_EQ(mesh->GetLevel(), 2);
+    m_engine->m_lod_factor = 0.0004f;
+    mesh->Render();
+    EXPECT_EQ(mesh->GetLevel(), 0);
+}
+
+TEST_F(MeshMRMTest, AFailingGeneratorLeavesThePlainMesh)
+{
+    m_generator.m_fail = true;
+    m_engine->m_pProgressiveMeshGenerator = &m_generator;
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 1);
+    EXPECT_EQ(mesh->GetResult(), nullptr);
+    EXPECT_EQ(Faces(mesh), (std::vector<int>{0, 1, 2, 0, 2, 4}));
+    delete mesh;
+    EXPECT_EQ(m_generator.m_released, 0);
+}
+
+TEST_F(MeshMRMTest, VxmMeshesBecomeMultiResolutionWhileTheSwitchIsOn)
+{
+    // A file with a plain mesh record (kind 1).
+    VX3D_Mesh* plain = new VX3D_Mesh(m_db, nullptr, "plain_hull");
+    plain->Allocate(1, 3, 3);
+    plain->GetPositions()[1] = Vector3(1.0f, 0.0f, 0.0f);
+    plain->GetPositions()[2] = Vector3(0.0f, 1.0f, 0.0f);
+    plain->GetGroup(0)->Allocate(1, m_material);
+    plain->GetGroup(0)->SetFace(0, 0, 1, 2);
+    ASSERT_EQ(plain->Prepare(VX3D_PREPARE_ALL), 0);
+    m_db->SetRoot(plain);
+    std::vector<unsigned char> bytes = scenea::WriteVxm(m_db);
+    ASSERT_FALSE(bytes.empty());
+
+    m_engine->SetMRMEnabled(true);
+    VX3D_Database* read = scenea::ReadVxm(bytes, "again");
+    ASSERT_NE(read, nullptr) << Reports::All();
+    ASSERT_NE(read->GetRoot(), nullptr);
+    EXPECT_EQ(read->GetRoot()->GetType(), VX3D_TYPE_MESH_MRM);
+    EXPECT_EQ(static_cast<VX3D_Mesh*>(read->GetRoot())->GetFaceCount(), 1u);
+    delete read;
+    m_engine->SetMRMEnabled(false);
+    read = scenea::ReadVxm(bytes, "plain");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetRoot()->GetType(), VX3D_TYPE_MESH);
+    delete read;
+}
