@@ -15,6 +15,9 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
+#include "VX3D_Sprite.h"
+#include "VX3D_SpriteNode.h"
+#include "VX3D_SpriteNodeData.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextSequence.h"
 #include "VX3D_TestApp_Instance.h"
@@ -144,8 +147,12 @@ char* ChooseSaveFile()
 void ListSpriteNodes(VX3D_Node* node)
 {
     WalkNodes(node, [](VX3D_Node* n) {
-        if (n->GetType() == VX3D_TYPE_SPRITE_NODE)
-            VX3D_Message("Sprite node '%.200s': sprite nodes are not available in this build",
+        if (n->GetType() != VX3D_TYPE_SPRITE_NODE)
+            return;
+        VX3D_SpriteNodeData* definition = static_cast<VX3D_SpriteNode*>(n)->GetDefinition();
+        VX3D_Sprite* sprite = definition ? definition->GetSprite() : nullptr;
+        if (sprite)
+            VX3D_Message("Sprite '%.100s' used by node '%.100s'", sprite->GetName() ? sprite->GetName() : "",
                          n->GetName() ? n->GetName() : "");
     });
 }

@@ -36,7 +36,11 @@ void Glow(Image& image, int x0, int y0, int size, uint32_t rgb)
             const float d = std::sqrt(dx * dx + dy * dy);
             const float a = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
             const uint32_t alpha = uint32_t(a * 255.0f + 0.5f);
-            image.At(x0 + x, y0 + y) = (alpha << 24) | rgb;
+            // Colour premultiplied by the alpha: the glows are drawn additively.
+            uint32_t premultiplied = 0;
+            for (int c = 0; c < 3; ++c)
+                premultiplied |= ((((rgb >> (8 * c)) & 0xFFu) * alpha + 127u) / 255u) << (8 * c);
+            image.At(x0 + x, y0 + y) = (alpha << 24) | premultiplied;
         }
 }
 
@@ -94,6 +98,8 @@ int WriteAll(const std::string& folder)
     {
         engine = new VX3D_GraphicsEngine("make-sample-content", &options);
         g_GraphicsEngine = engine;
+        // The scene writer's progress messages are not wanted here.
+        engine->SetMessageHandler([](const char*) {});
         if (engine->Initialise(nullptr, nullptr) != 0)
         {
             std::fprintf(stderr, "make-sample-content: the engine did not start\n");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Math/Colour.h"
@@ -14,6 +15,7 @@
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
+#include "VX3D_SpriteNode.h"
 #include "VX3D_VertexLighting_Group.h"
 
 namespace SampleContent
@@ -81,23 +83,26 @@ Shape Sphere(float radius, int segments, int rings, bool inside)
     return s;
 }
 
-// A flat ring in the XY plane, seen from both sides.
+// A flat ring in the XY plane, seen from both sides; each side has vertices of
+// its own so that its normals do not cancel the other side's.
 Shape Ring(float inner, float outer, int segments)
 {
     Shape s;
-    for (int g = 0; g <= segments; ++g)
+    for (float side : {-1.0f, 1.0f})
     {
-        const float a = float(g) / float(segments) * 2.0f * 3.14159265f;
-        s.positions.push_back(Vector3(inner * std::cos(a), inner * std::sin(a), 0.0f));
-        s.positions.push_back(Vector3(outer * std::cos(a), outer * std::sin(a), 0.0f));
-        s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 0.0f));
-        s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 1.0f));
-    }
-    for (int g = 0; g < segments; ++g)
-    {
-        const uint16_t i0 = uint16_t(2 * g), o0 = uint16_t(2 * g + 1), i1 = uint16_t(2 * g + 2), o1 = uint16_t(2 * g + 3);
-        for (float side : {-1.0f, 1.0f})
+        const uint16_t base = uint16_t(s.positions.size());
+        for (int g = 0; g <= segments; ++g)
         {
+            const float a = float(g) / float(segments) * 2.0f * 3.14159265f;
+            s.positions.push_back(Vector3(inner * std::cos(a), inner * std::sin(a), 0.0f));
+            s.positions.push_back(Vector3(outer * std::cos(a), outer * std::sin(a), 0.0f));
+            s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 0.0f));
+            s.uvs.push_back(Vector2(float(g) / float(segments) * 8.0f, 1.0f));
+        }
+        for (int g = 0; g < segments; ++g)
+        {
+            const uint16_t i0 = uint16_t(base + 2 * g), o0 = uint16_t(base + 2 * g + 1);
+            const uint16_t i1 = uint16_t(base + 2 * g + 2), o1 = uint16_t(base + 2 * g + 3);
             s.AddFace(i0, o0, o1, Vector3(0.0f, 0.0f, side));
             s.AddFace(i0, o1, i1, Vector3(0.0f, 0.0f, side));
         }
@@ -257,6 +262,24 @@ int WriteScenes(const std::string& folder)
         failures += Write(db, MakeMesh(db, nullptr, "floor", Floor(60.0f, 400.0f, -10.0f, 40.0f), flat, "mipcolours",
                                        nullptr),
                           folder, "mipmodel.vxm");
+    }
+    // Sprite nodes: glows around a box, each showing the definition "spark"
+    // (a node's name up to its first underscore) of the emitter table.
+    {
+        auto* db = new VX3D_Database("spritemodel");
+        VX3D_LightingMaterial* lit = Material(db, "spritemodel_lit", 1, COLOUR_WHITE);
+        VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
+        MakeMesh(db, root, "core", Box(4.0f, 4.0f, 4.0f), lit, "checker", nullptr);
+        const Vector3 places[4] = {Vector3(10, 0, 0), Vector3(-10, 0, 0), Vector3(0, 10, 0), Vector3(0, -10, 0)};
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string name = "spark_" + std::to_string(i + 1);
+            auto* node = new VX3D_SpriteNode(db, root, name.c_str());
+            Matrix34 m = IDENTITY_MATRIX;
+            m.T = places[i];
+            node->SetLocalMatrix(m);
+        }
+        failures += Write(db, root, folder, "spritemodel.vxm");
     }
     return failures;
 }

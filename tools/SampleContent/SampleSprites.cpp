@@ -23,10 +23,10 @@ std::string EmitterTable()
 {
     return "sprite_table\r\n"
            "# Particle effects: the sprite-node definition and the test emitter of F5.\r\n"
-           "@sprite_node spark_node spark const (4,4) (1,1,1) billboard\r\n"
+           "@sprite_node spark spark const (4,4) (1,1,1) billboard\r\n"
            "@emitter plasmalrg\r\n"
            "type spray\r\n"
-           "sprite spark_node\r\n"
+           "sprite spark\r\n"
            "pixel (1,0.5,0.2)\r\n"
            "expansion_rate 0.5\r\n"
            "firing_period 0.05\r\n"

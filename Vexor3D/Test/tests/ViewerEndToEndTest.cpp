@@ -270,3 +270,11 @@ TEST_F(ViewerEndToEnd, TextMessageKeyWithoutA3DFontKeepsTheViewerRunning)
               "key ESCAPE\n");
     EXPECT_NE(m_run.Find("Textures used by mesh logo"), std::string::npos) << m_run.Output();
 }
+
+TEST_F(ViewerEndToEnd, F2ListsTheSpritesOfTheSpriteNodes)
+{
+    RunScript("frames 2\ndrop c:\\VXM\\spritemodel.vxm\nframes 3\nkey NEXT\nkey F2\nframes 2\nkey ESCAPE\n");
+    for (const char* node : {"spark_1", "spark_2", "spark_3", "spark_4"})
+        EXPECT_NE(m_run.Find(std::string("Sprite 'spark' used by node '") + node + "'"), std::string::npos)
+            << m_run.Log();
+}
