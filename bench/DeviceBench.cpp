@@ -17,73 +17,23 @@
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_ZSort.h"
+#include "Vexor3D/Source/tests/support/DeviceDouble.h"
 
 namespace
 {
 // A device that takes the sorter's fans and draws nothing.
-class NullDevice : public VX3D_Device
+class NullDevice : public vx3dtest::DeviceDouble
 {
 public:
-    NullDevice() : VX3D_Device(0) {}
     uint32_t vertices = 0;
-    int Startup() override { return 0; }
-    int InitialiseRenderState() override { return 0; }
-    bool IsOpen() override { return true; }
-    void CopyRenderTargetToTexture(VX3D_Texture*, const VX3D_Rect*) override {}
-    void CopyTextureToOffscreen(void*, void*) override {}
-    void FillRect2D(const VX3D_Rect*, float, const VX3D_Colour*, VX3D_TextureMaterial*) override {}
-    void Clear(const VX3D_Rect*, const VX3D_Colour*) override {}
-    void Reserved9(int, int, int, int, int) override {}
-    bool ChooseTextureFormats() override { return false; }
-    void ClearZBuffer(const VX3D_Rect*) override {}
-    void ReleaseTextures(int, bool) override {}
-    void* CreateVertexBuffer(uint32_t, uint32_t, const void*) override { return nullptr; }
-    void* CreateIndexBuffer(uint32_t, const void*) override { return nullptr; }
-    uint32_t CreateVertexShader(const uint32_t*, const uint32_t*) override { return 0; }
-    void ReleaseVertexBuffer(void*) override {}
-    void ReleaseIndexBuffer(void*) override {}
-    void DeleteVertexShader(uint32_t) override {}
-    VX3D_Sprite* SetCursor(VX3D_Sprite*, bool) override { return nullptr; }
-    int DrawCursor() override { return 0; }
-    void SetGamma(float) override {}
     void SetTexture(VX3D_Texture* t, int stage) override
     {
         if (stage == 0)
             m_pStage0Texture = t;
     }
-    void Present() override {}
-    void FlipToGDISurface() override {}
-    void ReleaseDevice() override {}
     bool NeedsZSort() override { return true; }
-    bool Reserved29() override { return true; }
-    bool Reserved30() override { return true; }
     void DrawTriangleFan(const ScreenVertex* v, uint32_t count) override { vertices += count + uint32_t(v->x > 0); }
     void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t count) override { vertices += count; }
-    uint32_t PackColour(const VX3D_Colour*) override { return 0; }
-    void DrawLineStrip(const Vector4*, const VX3D_Colour*, uint32_t) override {}
-    void SetBlendMode(int, int, bool, bool) override {}
-    void SetTextureFilter(int) override {}
-    void SetMipFilter(int) override {}
-    void SetFillMode(int) override {}
-    void SetSpecular(bool) override {}
-    void SetColourModulate(bool) override {}
-    void SetZWrite(bool) override {}
-    void SetZFunc(int) override {}
-    void SetTextureWrap(uint32_t) override {}
-    void SetClipping(bool) override {}
-    void SetCullMode(int) override {}
-    void SetWorldTransform(const Matrix34&) override {}
-    int GetNativeHandle(int, void**) override { return 2; }
-    void DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float) override {}
-    void DrawParticle(VX3D_Particle*) override {}
-    void SetCamera(VX3D_Camera*) override {}
-    HWND GetWindowHandle() override { return nullptr; }
-    void SetCursorPosition(int, int) override {}
-    void SetSoftwareCursor(bool) override {}
-    int GetDeviceType() override { return 1; }
-    double GetFreeTextureMemory() override { return 0.0; }
-    void Reserved57() override {}
-    VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int, int, int, int, uint32_t) override { return nullptr; }
 };
 
 void BM_ZSortFullFrame(benchmark::State& state)

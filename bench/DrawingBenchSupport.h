@@ -1,7 +1,8 @@
-// Shared pieces of the drawing benchmarks: a device that draws nothing and a
-// workspace whose batches live in memory and whose flushes only count, so
-// that the measured work is the engine's own (mark, transform, clip, light,
-// batch), not the rasteriser's.
+// Shared pieces of the drawing benchmarks: a device that draws nothing (the
+// tests' shared double, installed as the tests install it) and a workspace
+// whose batches live in memory and whose flushes only count, so that the
+// measured work is the engine's own (mark, transform, clip, light, batch), not
+// the rasteriser's.
 #pragma once
 
 #include <vector>
@@ -15,6 +16,8 @@
 #include "VX3D_StartupOptions.h"
 #include "VX3D_VertexLighting.h"
 #include "VX3D_Workspace.h"
+#include "Vexor3D/Source/tests/support/DeviceDouble.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace drawbench
 {
@@ -47,89 +50,11 @@ public:
     uint64_t m_triangles = 0;
 };
 
-class NullDevice : public VX3D_Device
+class NullDevice : public vx3dtest::DrawingDeviceDouble
 {
 public:
-    NullDevice() : VX3D_Device(0)
-    {
-        m_light_vertices[0] = LightVerticesMode0;
-        m_light_vertices[1] = LightVerticesMode1;
-        m_light_vertices[2] = LightVerticesMode2;
-        m_render_width = 800.0f;
-        m_render_height = 600.0f;
-    }
-    ~NullDevice() override { m_pWorkspace = nullptr; }
-    int Startup() override { return 0; }
-    int InitialiseRenderState() override { return 0; }
-    bool IsOpen() override { return true; }
-    void CopyRenderTargetToTexture(VX3D_Texture*, const VX3D_Rect*) override {}
-    void CopyTextureToOffscreen(void*, void*) override {}
-    void FillRect2D(const VX3D_Rect*, float, const VX3D_Colour*, VX3D_TextureMaterial*) override {}
-    void Clear(const VX3D_Rect*, const VX3D_Colour*) override {}
-    void Reserved9(int, int, int, int, int) override {}
-    bool ChooseTextureFormats() override { return false; }
-    void ClearZBuffer(const VX3D_Rect*) override {}
-    void ReleaseTextures(int, bool) override {}
-    void* CreateVertexBuffer(uint32_t, uint32_t, const void*) override { return nullptr; }
-    void* CreateIndexBuffer(uint32_t, const void*) override { return nullptr; }
-    uint32_t CreateVertexShader(const uint32_t*, const uint32_t*) override { return 0; }
-    void ReleaseVertexBuffer(void*) override {}
-    void ReleaseIndexBuffer(void*) override {}
-    void DeleteVertexShader(uint32_t) override {}
-    VX3D_Sprite* SetCursor(VX3D_Sprite*, bool) override { return nullptr; }
-    int DrawCursor() override { return 0; }
-    void SetGamma(float) override {}
-    void SetTexture(VX3D_Texture*, int) override {}
-    void Present() override {}
-    void FlipToGDISurface() override {}
-    void ReleaseDevice() override {}
-    bool NeedsZSort() override { return false; }
-    bool Reserved29() override { return true; }
-    bool Reserved30() override { return true; }
-    void DrawTriangleFan(const ScreenVertex*, uint32_t) override {}
-    void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t) override {}
-    uint32_t PackColour(const VX3D_Colour* c) override { return c->ToRGB(); }
-    void DrawLineStrip(const Vector4*, const VX3D_Colour*, uint32_t) override {}
-    void SetBlendMode(int, int, bool, bool) override {}
-    void SetTextureFilter(int) override {}
-    void SetMipFilter(int) override {}
-    void SetFillMode(int) override {}
-    void SetSpecular(bool on) override { m_specular = on; }
-    void SetColourModulate(bool) override {}
-    void SetZWrite(bool) override {}
-    void SetZFunc(int) override {}
-    void SetTextureWrap(uint32_t) override {}
-    void SetClipping(bool) override {}
-    void SetCullMode(int) override {}
-    void SetWorldTransform(const Matrix34&) override {}
-    int GetNativeHandle(int, void** out) override
-    {
-        *out = nullptr;
-        return VX3D_NATIVE_NOT_AVAILABLE;
-    }
-    void DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float) override {}
-    void DrawParticle(VX3D_Particle*) override {}
-    void SetCamera(VX3D_Camera*) override {}
-    HWND GetWindowHandle() override { return nullptr; }
-    void SetCursorPosition(int, int) override {}
-    void SetSoftwareCursor(bool) override {}
-    int GetDeviceType() override { return 1; }
-    double GetFreeTextureMemory() override { return 0.0; }
-    void Reserved57() override {}
-    VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int, int, int, int, uint32_t) override { return nullptr; }
+    NullDevice() : vx3dtest::DrawingDeviceDouble(800.0f, 600.0f) {}
 };
-
-// Reaches the engine's device slots to install the null device.
-struct SlotsTag
-{
-    using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
-    friend type Slots(SlotsTag);
-};
-template <class Tag, typename Tag::type Member> struct SlotsAccess
-{
-    friend typename Tag::type Slots(Tag) { return Member; }
-};
-template struct SlotsAccess<SlotsTag, &VX3D_GraphicsEngine::m_pDevices>;
 
 inline void Quiet(const char*) {}
 
@@ -138,31 +63,17 @@ struct Scene
 {
     Scene()
     {
-        engine = new VX3D_GraphicsEngine("bench", &options);
-        engine->m_error_handler = Quiet;
-        engine->m_warning_handler = Quiet;
-        engine->m_message_handler = Quiet;
+        engine = vx3dtest::NewEngine("bench", &options, Quiet, Quiet, Quiet);
         engine->Initialise(nullptr, nullptr);
-        device.m_pWorkspace = &workspace;
-        (engine->*Slots(SlotsTag{}))[0] = &device;
-        engine->SetCurrentDevice(0);
-        camera = new VX3D_Camera(nullptr, nullptr, "bench camera");
-        engine->SetCamera(camera);
-        const float rect[4] = {0.0f, 0.0f, 800.0f, 600.0f};
-        camera->SetViewport(rect);
+        camera = vx3dtest::InstallDrawingDevice(engine, &device, &workspace, "bench camera", 800.0f, 600.0f);
         device.SetCurrentOpacity(1.0f);
     }
     ~Scene()
     {
-        engine->ClearLights();
-        (engine->*Slots(SlotsTag{}))[0] = nullptr;
+        vx3dtest::RemoveDrawingDevice(engine);
         delete engine;
     }
-    void SetWorld(const Matrix34& world)
-    {
-        VX3D_Node::m_current_world_matrix = world;
-        Matrix34::Multiply(&VX3D_Node::m_current_world_view_matrix, world, *camera->GetViewMatrix());
-    }
+    void SetWorld(const Matrix34& world) { vx3dtest::SetWorld(camera, world); }
 
     VX3D_StartupOptions options;
     VX3D_GraphicsEngine* engine = nullptr;
@@ -173,9 +84,7 @@ struct Scene
 
 inline Matrix34 MakeWorld(float x, float y, float z)
 {
-    Matrix34 m = IDENTITY_MATRIX;
-    m.T = Vector3(x, y, z);
-    return m;
+    return vx3dtest::Translation(x, y, z);
 }
 
 // A grid of cells x cells quads (2 faces each) in the plane z = 0, spanning

@@ -12,6 +12,7 @@
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
@@ -84,11 +85,7 @@ VX3D_GraphicsEngine* Engine()
 {
     static VX3D_StartupOptions options;
     static VX3D_GraphicsEngine* engine = [] {
-        auto* e = new VX3D_GraphicsEngine("bench", &options);
-        g_GraphicsEngine = e;
-        e->m_error_handler = Quiet;
-        e->m_warning_handler = Quiet;
-        e->m_message_handler = Quiet;
+        auto* e = vx3dtest::NewEngine("bench", &options, Quiet, Quiet, Quiet);
         e->Initialise(nullptr, nullptr);
         return e;
     }();

@@ -24,6 +24,7 @@
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "VX3D_Workspace.h"
+#include "support/EngineSetup.h"
 
 namespace
 {
@@ -47,18 +48,9 @@ protected:
         VexorMachineReset();
         D3D8_ResetAll();
         Errors().clear();
-        m_engine = new VX3D_GraphicsEngine("Vexor3D Viewer", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->m_error_handler = OnError;
-        m_engine->m_warning_handler = OnQuiet;
-        m_engine->m_message_handler = OnQuiet;
+        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, OnError, OnQuiet, OnQuiet);
         ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Vexor3D Viewer";
-        wc.cbWndExtra = 8;
-        RegisterClassA(&wc);
+        vx3dtest::RegisterViewerWindowClass();
         VX3D_DisplayDevice* primary = m_engine->GetPrimaryDisplayDevice();
         ASSERT_NE(primary, nullptr);
         VX3D_DisplayMode* mode = primary->FindMode(640, 480, 16);

@@ -198,18 +198,10 @@ protected:
     {
         VexorMachineReset();
         D3D8_ResetAll();
-        m_engine = new VX3D_GraphicsEngine("Vexor3D Viewer", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->m_error_handler = DrawReports::OnError;
-        m_engine->m_warning_handler = DrawReports::OnWarning;
-        m_engine->m_message_handler = DrawReports::OnMessage;
+        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, DrawReports::OnError,
+                                       DrawReports::OnWarning, DrawReports::OnMessage);
         ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Vexor3D Viewer";
-        wc.cbWndExtra = 8;
-        RegisterClassA(&wc);
+        vx3dtest::RegisterViewerWindowClass();
         VX3D_DisplayDevice* primary = m_engine->GetPrimaryDisplayDevice();
         ASSERT_NE(primary, nullptr);
         m_device = m_engine->CreateDevice(0, 1, 2, primary, primary->FindMode(640, 480, 16), false);

@@ -18,6 +18,8 @@
 #include "VX3D_DeviceDirectX8.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
+#include "DeviceDouble.h"
+#include "EngineSetup.h"
 
 namespace devtest
 {
@@ -49,11 +51,12 @@ inline bool AnyContains(const std::vector<std::string>& texts, const char* part)
     return false;
 }
 
-// A device that records its calls ("SetZWrite(1)") and draws nothing.
-class RecordingDevice : public VX3D_Device
+// A device that records its calls ("SetZWrite(1)") and draws nothing (the
+// calls it does not record are the shared double's).
+class RecordingDevice : public vx3dtest::DeviceDouble
 {
 public:
-    explicit RecordingDevice(int slot = 0) : VX3D_Device(slot) {}
+    explicit RecordingDevice(int slot = 0) : vx3dtest::DeviceDouble(slot) {}
 
     std::vector<std::string> calls;
     int startup_result = 0;
@@ -103,16 +106,11 @@ public:
         return VX3D_Device::SetDisplayMode(mode);
     }
     bool IsOpen() override { return open; }
-    void CopyRenderTargetToTexture(VX3D_Texture*, const VX3D_Rect*) override {}
-    void CopyTextureToOffscreen(void*, void*) override {}
     void FillRect2D(const VX3D_Rect* r, float, const VX3D_Colour*, VX3D_TextureMaterial*) override
     {
         Log("FillRect2D(%g,%g,%g,%g)", r->x, r->y, r->width, r->height);
     }
     void Clear(const VX3D_Rect*, const VX3D_Colour*) override { Log("Clear"); }
-    void Reserved9(int, int, int, int, int) override {}
-    bool ChooseTextureFormats() override { return false; }
-    void ClearZBuffer(const VX3D_Rect*) override {}
     void ReleaseTextures(int kind, bool release) override { Log("ReleaseTextures(%d,%d)", kind, release ? 1 : 0); }
     void* CreateVertexBuffer(uint32_t, uint32_t, const void*) override
     {
@@ -150,8 +148,6 @@ public:
         m_pCursorSprite = s;
         return previous;
     }
-    int DrawCursor() override { return 0; }
-    void SetGamma(float) override {}
     void SetTexture(VX3D_Texture* t, int stage) override
     {
         if (stage == 0)
@@ -159,11 +155,7 @@ public:
         Log("SetTexture(%s,%d)", t ? "tex" : "null", stage);
     }
     void Present() override { Log("Present"); }
-    void FlipToGDISurface() override {}
     void ReleaseDevice() override { Log("ReleaseDevice"); }
-    bool NeedsZSort() override { return false; }
-    bool Reserved29() override { return true; }
-    bool Reserved30() override { return true; }
     void DrawTriangleFan(const ScreenVertex* v, uint32_t count) override
     {
         Log("DrawTriangleFan(%u)", count);
@@ -175,7 +167,6 @@ public:
         Log("DrawTriangleFanSpecular(%u)", count);
         specular_fans.emplace_back(v, v + count);
     }
-    uint32_t PackColour(const VX3D_Colour*) override { return 0; }
     void DrawLineStrip(const Vector4* p, const VX3D_Colour*, uint32_t count) override
     {
         if (count == 2)
@@ -197,22 +188,10 @@ public:
     }
     void SetColourModulate(bool on) override { Log("SetColourModulate(%d)", on ? 1 : 0); }
     void SetZWrite(bool on) override { Log("SetZWrite(%d)", on ? 1 : 0); }
-    void SetZFunc(int) override {}
     void SetTextureWrap(uint32_t f) override { Log("SetTextureWrap(%u)", f); }
-    void SetClipping(bool) override {}
-    void SetCullMode(int) override {}
-    void SetWorldTransform(const Matrix34&) override {}
-    int GetNativeHandle(int, void**) override { return 2; }
-    void DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float) override {}
     void DrawParticle(VX3D_Particle*) override { Log("DrawParticle"); }
     void SetCamera(VX3D_Camera*) override { Log("SetCamera"); }
-    HWND GetWindowHandle() override { return nullptr; }
     void SetCursorPosition(int x, int y) override { Log("SetCursorPosition(%d,%d)", x, y); }
-    void SetSoftwareCursor(bool) override {}
-    int GetDeviceType() override { return 1; }
-    double GetFreeTextureMemory() override { return 0.0; }
-    void Reserved57() override {}
-    VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int, int, int, int, uint32_t) override { return nullptr; }
 };
 
 // Resets the stand-in, makes an engine with its own options and catches reports.
@@ -225,11 +204,7 @@ protected:
         D3D8_ResetAll();
         GetReports().Clear();
         cfgVX3D_ALWAYS_FLUSH_BUFFERS = 0;
-        engine = new VX3D_GraphicsEngine("Vexor3D Viewer", &options);
-        g_GraphicsEngine = engine;
-        engine->m_error_handler = OnError;
-        engine->m_warning_handler = OnWarning;
-        engine->m_message_handler = OnMessage;
+        engine = vx3dtest::NewEngine("Vexor3D Viewer", &options, OnError, OnWarning, OnMessage);
     }
     void TearDown() override
     {
@@ -244,21 +219,11 @@ protected:
     VX3D_StartupOptions options;
     VX3D_GraphicsEngine* engine = nullptr;
 };
-}  // namespace devtest
 
-#include "Platform/Win32/Win32.h"
-
-namespace devtest
-{
 // The window class the devices create their windows with (the shell registers
 // it in the program).
 inline void RegisterTestWindowClass(const char* name = "Vexor3D Viewer")
 {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = name;
-    wc.cbWndExtra = 8;
-    RegisterClassA(&wc);
+    vx3dtest::RegisterViewerWindowClass(name);
 }
 }  // namespace devtest

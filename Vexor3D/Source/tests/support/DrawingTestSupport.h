@@ -26,48 +26,17 @@
 #include "VX3D_StartupOptions.h"
 #include "VX3D_VertexLighting.h"
 #include "VX3D_Workspace.h"
+#include "CapturedReports.h"
+#include "DeviceDouble.h"
+#include "EngineSetup.h"
 
 namespace drawing
 {
 
-// Reaches the engine's device slots so that a test can put its own device in
-// slot 0 (and take it out before the engine is deleted).
-struct DrawingSlotsTag
-{
-    using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
-    friend type DrawingSlots(DrawingSlotsTag);
-};
-template <class Tag, typename Tag::type Member> struct DrawingSlotsAccess
-{
-    friend typename Tag::type DrawingSlots(Tag) { return Member; }
-};
-template struct DrawingSlotsAccess<DrawingSlotsTag, &VX3D_GraphicsEngine::m_pDevices>;
+using vx3dtest::InstallDevice;
 
-inline void InstallDevice(VX3D_GraphicsEngine* engine, int slot, VX3D_Device* device)
+struct DrawReports : vx3dtest::CapturedReports<DrawReports>
 {
-    (engine->*DrawingSlots(DrawingSlotsTag{}))[slot] = device;
-}
-
-struct DrawReports
-{
-    static std::vector<std::string>& Errors()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-    static std::vector<std::string>& Warnings()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-    static void Clear()
-    {
-        Errors().clear();
-        Warnings().clear();
-    }
-    static void OnError(const char* text) { Errors().push_back(text); }
-    static void OnWarning(const char* text) { Warnings().push_back(text); }
-    static void OnMessage(const char*) {}
     static int Count(const std::vector<std::string>& v, const char* text)
     {
         int n = 0;
@@ -170,93 +139,37 @@ public:
 };
 
 // Records the calls the drawing path makes; draws nothing itself.
-class RecordingDevice : public VX3D_Device
+class RecordingDevice : public vx3dtest::DrawingDeviceDouble
 {
 public:
-    RecordingDevice() : VX3D_Device(0)
-    {
-        m_light_vertices[0] = LightVerticesMode0;
-        m_light_vertices[1] = LightVerticesMode1;
-        m_light_vertices[2] = LightVerticesMode2;
-        m_render_width = 64.0f;
-        m_render_height = 48.0f;
-    }
-    ~RecordingDevice() override { m_pWorkspace = nullptr; }
+    RecordingDevice() : vx3dtest::DrawingDeviceDouble(64.0f, 48.0f) {}
 
-    int Startup() override { return 0; }
-    int InitialiseRenderState() override { return 0; }
-    bool IsOpen() override { return true; }
-    void CopyRenderTargetToTexture(VX3D_Texture*, const VX3D_Rect*) override {}
-    void CopyTextureToOffscreen(void*, void*) override {}
-    void FillRect2D(const VX3D_Rect*, float, const VX3D_Colour*, VX3D_TextureMaterial*) override {}
-    void Clear(const VX3D_Rect*, const VX3D_Colour*) override {}
-    void Reserved9(int, int, int, int, int) override {}
-    bool ChooseTextureFormats() override { return false; }
-    void ClearZBuffer(const VX3D_Rect*) override {}
-    void ReleaseTextures(int, bool) override {}
-    void* CreateVertexBuffer(uint32_t, uint32_t, const void*) override { return nullptr; }
-    void* CreateIndexBuffer(uint32_t, const void*) override { return nullptr; }
-    uint32_t CreateVertexShader(const uint32_t*, const uint32_t*) override { return 0; }
-    void ReleaseVertexBuffer(void*) override {}
-    void ReleaseIndexBuffer(void*) override {}
-    void DeleteVertexShader(uint32_t) override {}
-    VX3D_Sprite* SetCursor(VX3D_Sprite*, bool) override { return nullptr; }
-    int DrawCursor() override { return 0; }
-    void SetGamma(float) override {}
     void SetTexture(VX3D_Texture* texture, int stage) override
     {
         if (stage == 0)
             m_pStage0Texture = texture;
     }
-    void Present() override {}
-    void FlipToGDISurface() override {}
-    void ReleaseDevice() override {}
     bool NeedsZSort() override { return m_needs_zsort; }
-    bool Reserved29() override { return true; }
-    bool Reserved30() override { return true; }
     void DrawTriangleFan(const ScreenVertex*, uint32_t count) override { m_fan_vertices += int(count); }
     void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t count) override
     {
         m_fan_vertices += int(count);
     }
-    uint32_t PackColour(const VX3D_Colour* colour) override { return colour->ToRGB(); }
     void DrawLineStrip(const Vector4* points, const VX3D_Colour*, uint32_t count) override
     {
         ++m_line_strips;
         for (uint32_t i = 0; i < count; ++i)
             m_line_points.push_back(points[i]);
     }
-    void SetBlendMode(int, int, bool, bool) override {}
-    void SetTextureFilter(int) override {}
-    void SetMipFilter(int) override {}
-    void SetFillMode(int) override {}
     void SetSpecular(bool on) override
     {
-        m_specular = on ? 1 : 0;
+        vx3dtest::DrawingDeviceDouble::SetSpecular(on);
         m_specular_calls.push_back(on);
     }
     void SetColourModulate(bool on) override { m_modulate = on; }
-    void SetZWrite(bool) override {}
-    void SetZFunc(int) override {}
     void SetTextureWrap(uint32_t flags) override { m_wrap = flags; }
-    void SetClipping(bool) override {}
     void SetCullMode(int mode) override { m_cull_modes.push_back(mode); }
-    void SetWorldTransform(const Matrix34&) override {}
-    int GetNativeHandle(int, void** out) override
-    {
-        *out = nullptr;
-        return VX3D_NATIVE_NOT_AVAILABLE;
-    }
-    void DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float) override {}
-    void DrawParticle(VX3D_Particle*) override {}
     void SetCamera(VX3D_Camera*) override { ++m_set_camera_calls; }
-    HWND GetWindowHandle() override { return nullptr; }
-    void SetCursorPosition(int, int) override {}
-    void SetSoftwareCursor(bool) override {}
-    int GetDeviceType() override { return 1; }
-    double GetFreeTextureMemory() override { return 0.0; }
-    void Reserved57() override {}
-    VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int, int, int, int, uint32_t) override { return nullptr; }
 
     bool m_needs_zsort = false;
     bool m_modulate = true;
@@ -278,26 +191,19 @@ protected:
     void SetUp() override
     {
         DrawReports::Clear();
-        m_engine = new VX3D_GraphicsEngine("drawing test", &m_options);
-        m_engine->SetErrorHandler(DrawReports::OnError);
-        m_engine->SetWarningHandler(DrawReports::OnWarning);
-        m_engine->SetMessageHandler(DrawReports::OnMessage);
+        m_engine = vx3dtest::NewEngine("drawing test", &m_options, DrawReports::OnError,
+                                       DrawReports::OnWarning, DrawReports::OnMessage);
         m_engine->Initialise(nullptr, nullptr);
         m_device = new RecordingDevice();
-        m_device->m_pWorkspace = &m_workspace;
-        InstallDevice(m_engine, 0, m_device);
-        m_engine->SetCurrentDevice(0);
-        m_camera = new VX3D_Camera(nullptr, nullptr, "test camera");
-        m_engine->SetCamera(m_camera);
-        SetViewport(64.0f, 48.0f);
+        m_camera =
+            vx3dtest::InstallDrawingDevice(m_engine, m_device, &m_workspace, "test camera", 64.0f, 48.0f);
         VX3D_Node::m_current_world_matrix = IDENTITY_MATRIX;
         VX3D_Node::m_current_world_view_matrix = IDENTITY_MATRIX;
     }
 
     void TearDown() override
     {
-        m_engine->ClearLights();
-        InstallDevice(m_engine, 0, nullptr);
+        vx3dtest::RemoveDrawingDevice(m_engine);
         delete m_device;
         delete m_engine; // deletes the camera and every element with the databases
     }
@@ -309,11 +215,7 @@ protected:
     }
 
     // Positions the node being drawn at world (its world-view with the camera).
-    void SetWorld(const Matrix34& world)
-    {
-        VX3D_Node::m_current_world_matrix = world;
-        Matrix34::Multiply(&VX3D_Node::m_current_world_view_matrix, world, *m_camera->GetViewMatrix());
-    }
+    void SetWorld(const Matrix34& world) { vx3dtest::SetWorld(m_camera, world); }
 
     VX3D_StartupOptions m_options;
     VX3D_GraphicsEngine* m_engine = nullptr;
@@ -332,12 +234,7 @@ inline std::string TempPath(const char* name)
     return (std::filesystem::temp_directory_path() / (stem + name)).string();
 }
 
-inline Matrix34 Translation(float x, float y, float z)
-{
-    Matrix34 m = IDENTITY_MATRIX;
-    m.T = Vector3(x, y, z);
-    return m;
-}
+using vx3dtest::Translation;
 
 // A mesh of quads given as corner lists (4 positions each, one group, one
 // lighting material); faces (0,1,2) and (0,2,3) of each quad, uvs per corner.

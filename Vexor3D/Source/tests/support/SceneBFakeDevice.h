@@ -1,11 +1,14 @@
 // A device that records the state calls materials make and hands out device
-// textures backed by plain memory, installed into an engine slot for the tests.
+// textures backed by plain memory, installed into an engine slot for the tests
+// (the other operations are the shared double's).
 #pragma once
 
 #include "VX3D_Device.h"
 #include "VX3D_DeviceTexture.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_PixelFormat.h"
+#include "DeviceDouble.h"
+#include "EngineSetup.h"
 
 #include <string>
 #include <vector>
@@ -13,23 +16,7 @@
 namespace sceneb
 {
 
-// Reaches the engine's private slot array so a test can put its own device in a
-// slot (and take it out again before the engine is deleted).
-struct EngineSlotsTag
-{
-    using type = VX3D_Device* (VX3D_GraphicsEngine::*)[2];
-    friend type EngineSlots(EngineSlotsTag);
-};
-template <class Tag, typename Tag::type Member> struct EngineSlotsAccess
-{
-    friend typename Tag::type EngineSlots(Tag) { return Member; }
-};
-template struct EngineSlotsAccess<EngineSlotsTag, &VX3D_GraphicsEngine::m_pDevices>;
-
-inline void InstallDevice(VX3D_GraphicsEngine* engine, int slot, VX3D_Device* device)
-{
-    (engine->*EngineSlots(EngineSlotsTag{}))[slot] = device;
-}
+using vx3dtest::InstallDevice;
 
 // Levels of width >> level by height >> level pixels, each level its own buffer.
 class MemoryDeviceTexture : public VX3D_DeviceTexture
@@ -95,10 +82,10 @@ public:
     int* m_live;
 };
 
-class FakeDevice : public VX3D_Device
+class FakeDevice : public vx3dtest::DeviceDouble
 {
 public:
-    explicit FakeDevice(int slot) : VX3D_Device(slot)
+    explicit FakeDevice(int slot) : vx3dtest::DeviceDouble(slot)
     {
         m_opaque_format = VX3D_PIXELFORMAT_R5G6B5;
         m_alpha_format = VX3D_PIXELFORMAT_A4R4G4B4;
@@ -120,40 +107,11 @@ public:
 
     void Log(const std::string& s) { calls.push_back(s); }
 
-    int Startup() override { return 0; }
-    int InitialiseRenderState() override { return 0; }
-    bool IsOpen() override { return true; }
-    void CopyRenderTargetToTexture(VX3D_Texture*, const VX3D_Rect*) override {}
-    void CopyTextureToOffscreen(void*, void*) override {}
-    void FillRect2D(const VX3D_Rect*, float, const VX3D_Colour*, VX3D_TextureMaterial*) override {}
-    void Clear(const VX3D_Rect*, const VX3D_Colour*) override {}
-    void Reserved9(int, int, int, int, int) override {}
-    bool ChooseTextureFormats() override { return false; }
-    void ClearZBuffer(const VX3D_Rect*) override {}
-    void ReleaseTextures(int, bool) override {}
-    void* CreateVertexBuffer(uint32_t, uint32_t, const void*) override { return nullptr; }
-    void* CreateIndexBuffer(uint32_t, const void*) override { return nullptr; }
-    uint32_t CreateVertexShader(const uint32_t*, const uint32_t*) override { return 0; }
-    void ReleaseVertexBuffer(void*) override {}
-    void ReleaseIndexBuffer(void*) override {}
-    void DeleteVertexShader(uint32_t) override {}
-    VX3D_Sprite* SetCursor(VX3D_Sprite*, bool) override { return nullptr; }
-    int DrawCursor() override { return 0; }
-    void SetGamma(float) override {}
     void SetTexture(VX3D_Texture* texture, int stage) override
     {
         Log("SetTexture(" + std::string(texture ? "tex" : "null") + "," + std::to_string(stage) + ")");
     }
-    void Present() override {}
-    void FlipToGDISurface() override {}
-    void ReleaseDevice() override {}
     bool NeedsZSort() override { return needs_zsort; }
-    bool Reserved29() override { return true; }
-    bool Reserved30() override { return true; }
-    void DrawTriangleFan(const ScreenVertex*, uint32_t) override {}
-    void DrawTriangleFanSpecular(const ScreenVertexSpecular*, uint32_t) override {}
-    uint32_t PackColour(const VX3D_Colour*) override { return 0; }
-    void DrawLineStrip(const Vector4*, const VX3D_Colour*, uint32_t) override {}
     void SetBlendMode(int s, int d, bool alphaTest, bool modulate) override
     {
         Log("SetBlendMode(" + std::to_string(s) + "," + std::to_string(d) + "," + std::to_string(alphaTest) +
@@ -164,22 +122,7 @@ public:
     void SetFillMode(int m) override { Log("SetFillMode(" + std::to_string(m) + ")"); }
     void SetSpecular(bool on) override { Log("SetSpecular(" + std::to_string(on) + ")"); }
     void SetColourModulate(bool on) override { Log("SetColourModulate(" + std::to_string(on) + ")"); }
-    void SetZWrite(bool) override {}
-    void SetZFunc(int) override {}
-    void SetTextureWrap(uint32_t) override {}
-    void SetClipping(bool) override {}
-    void SetCullMode(int) override {}
-    void SetWorldTransform(const Matrix34&) override {}
-    int GetNativeHandle(int, void**) override { return 2; }
-    void DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float) override {}
-    void DrawParticle(VX3D_Particle*) override {}
-    void SetCamera(VX3D_Camera*) override {}
-    HWND GetWindowHandle() override { return nullptr; }
-    void SetCursorPosition(int, int) override {}
-    void SetSoftwareCursor(bool) override {}
     int GetDeviceType() override { return 0; } // not a Direct3D 8 device
-    double GetFreeTextureMemory() override { return 0.0; }
-    void Reserved57() override {}
     VX3D_DeviceTexture* CreateTexture(VX3D_Device*, int pixelFormat, int width, int height, int mipLevels,
                                       uint32_t flags) override
     {

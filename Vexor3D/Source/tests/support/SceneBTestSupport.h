@@ -4,6 +4,8 @@
 
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
+#include "CapturedReports.h"
+#include "EngineSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +21,8 @@ namespace sceneb
 {
 
 // Every report the engine passed on since the last Clear().
-struct Reports
+struct Reports : vx3dtest::CapturedReports<Reports>
 {
-    static std::vector<std::string>& Errors()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-    static std::vector<std::string>& Warnings()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-    static void Clear()
-    {
-        Errors().clear();
-        Warnings().clear();
-    }
-    static void OnError(const char* text) { Errors().push_back(text); }
-    static void OnWarning(const char* text) { Warnings().push_back(text); }
-    static void OnMessage(const char*) {}
-
     static bool AnyErrorContains(const std::string& part)
     {
         for (const std::string& e : Errors())
@@ -63,11 +46,8 @@ class EngineFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_engine = new VX3D_GraphicsEngine("SceneB test", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->m_error_handler = Reports::OnError;
-        m_engine->m_warning_handler = Reports::OnWarning;
-        m_engine->m_message_handler = Reports::OnMessage;
+        m_engine = vx3dtest::NewEngine("SceneB test", &m_options, Reports::OnError, Reports::OnWarning,
+                                       Reports::OnMessage);
         m_engine->Initialise(nullptr, nullptr);
         Reports::Clear();
     }
