@@ -13,6 +13,7 @@
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_VertexLighting_Group.h"
+#include "Platform/Win32/EmulatedMachine.h"
 #include "support/ViewerRun.h"
 
 using viewertest::Bitmap;
@@ -277,4 +278,28 @@ TEST_F(ViewerEndToEnd, F2ListsTheSpritesOfTheSpriteNodes)
     for (const char* node : {"spark_1", "spark_2", "spark_3", "spark_4"})
         EXPECT_NE(m_run.Find(std::string("Sprite 'spark' used by node '") + node + "'"), std::string::npos)
             << m_run.Log();
+}
+
+TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
+{
+    // The spinning logo goes first: only the moved model is compared.
+    const std::string moves = "key DELETE\nkey ADD\nframes 2\ndown RIGHT\ndown A\nframes 12\nup RIGHT\nup A\nframes 2\n"
+                              "key F11\nframes 2\nkey ESCAPE\n";
+    // The emulated machine has one adapter unless a test adds the second, so
+    // both runs go through the entry in a child of this process.
+    EXPECT_EQ(m_run.RunInProcess("frames 4\n" + moves, [] { VexorMachineAddSecondAdapter(); }), 0) << m_run.Output();
+    Bitmap one;
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &one));
+    std::filesystem::remove(m_run.Path("screenshot.bmp"));
+    EXPECT_EQ(m_run.RunInProcess("key TAB\nframes 4\n" + moves, [] { VexorMachineAddSecondAdapter(); }), 0)
+        << m_run.Output();
+    Bitmap two;
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &two));
+    ASSERT_EQ(one.width, two.width);
+    // Below the status lines the two pictures are the same: the model moved as far.
+    int different = 0;
+    for (int y = 120; y < one.height; ++y)
+        for (int x = 0; x < one.width; ++x)
+            different += one.At(x, y) != two.At(x, y) ? 1 : 0;
+    EXPECT_LT(different, 50);
 }

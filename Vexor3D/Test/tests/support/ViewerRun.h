@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "VX3D_TestApplication.h"
+
 namespace viewertest
 {
 
@@ -103,6 +105,45 @@ public:
         std::vector<std::string> argv = {std::string(VX3D_BINARY_DIR) + "/Vexor3D/vexor3d-test"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return Spawn(argv, scriptPath);
+    }
+
+    // Runs the viewer's entry in a child of this process, after `prepare` has
+    // set up the emulated machine there (a second adapter, say).
+    template <class Prepare> int RunInProcess(const std::string& script, Prepare prepare)
+    {
+        const std::string scriptPath = m_folder + "/test.input";
+        std::ofstream(scriptPath, std::ios::binary) << script;
+        const std::string outputPath = m_folder + "/output.txt";
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0)
+        {
+            if (chdir(m_folder.c_str()) != 0)
+                _exit(126);
+            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+            {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
+            }
+            setenv("VEXOR_WINDOW", "headless", 1);
+            setenv("VEXOR_CLOCK", "fixed:16", 1);
+            setenv("VEXOR_DRIVE_C", m_folder.c_str(), 1);
+            setenv("VEXOR_INPUT", scriptPath.c_str(), 1);
+            unsetenv("DISPLAY");
+            prepare();
+            const int status = RunViewer("");
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid)
+            return -1;
+        m_output = ReadFile(outputPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string Log() const { return ReadFile(m_folder + "/Vexor3D Test Log.txt"); }
