@@ -225,11 +225,16 @@ TEST_F(ViewerEndToEnd, F10ArrivesAsASystemKeyAndStartsTheAnimation)
 
 TEST_F(ViewerEndToEnd, DeviceChangesKeepTheViewerAndItsCursorThreadRunning)
 {
-    RunScript("frames 3\nkey ADD\n"
-              "key TAB\nframes 3\nkey TAB\nframes 3\n"
-              "key PAUSE\nframes 3\nkey PAUSE\nframes 3\n"
-              "syskey RETURN\nframes 3\nsyskey RETURN\nframes 3\n"
-              "key F11\nframes 2\nkey F3\nframes 2\nkey ESCAPE\n");
+    // With a second adapter, so that TAB really makes and removes device 1.
+    const int status = m_run.RunInProcess("frames 3\nkey ADD\n"
+                                          "key TAB\nframes 3\nkey TAB\nframes 3\n"
+                                          "key PAUSE\nframes 3\nkey PAUSE\nframes 3\n"
+                                          "syskey RETURN\nframes 3\nsyskey RETURN\nframes 3\n"
+                                          "key TAB\nframes 3\n"
+                                          "key F11\nframes 2\nkey F3\nframes 2\nkey ESCAPE\n",
+                                          [] { VexorMachineAddSecondAdapter(); });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    EXPECT_FALSE(viewertest::HasSanitizerReport(m_run.Output())) << m_run.Output();
     Bitmap shot;
     ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot)) << m_run.Output();
     EXPECT_EQ(shot.width, 800);
