@@ -337,6 +337,20 @@ void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT prim
     }
 }
 
+HRESULT Device::DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* bytes, size_t available,
+                              UINT first, UINT count, UINT stride, const uint8_t* indices, bool indices32,
+                              UINT indexOffset)
+{
+    // A lost device, an empty call or vertices the rasteriser does not take draw nothing and succeed.
+    if (IsLost() || primitiveCount == 0) return D3D_OK;
+    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
+    const HRESULT hr = DecodeVertices(bytes, available, first, count, stride);
+    if (FAILED(hr)) return hr;
+    DrawState st;
+    if (BuildDrawState(st)) DrawAssembled(st, type, primitiveCount, indices, indices32, indexOffset);
+    return D3D_OK;
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
 {
     Guard lock(m_mutex);
@@ -347,13 +361,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, 
     if (FAILED(hr)) return hr;
     VertexBuffer* vb = dynamic_cast<VertexBuffer*>(m_stream);
     if (!vb || vb->IsLocked()) return D3DERR_INVALIDCALL;
-    if (IsLost() || PrimitiveCount == 0) return D3D_OK;
-    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
-    hr = DecodeVertices(vb->Data(), vb->Size(), StartVertex, vertexCount, m_stream_stride);
-    if (FAILED(hr)) return hr;
-    DrawState st;
-    if (BuildDrawState(st)) DrawAssembled(st, PrimitiveType, PrimitiveCount, nullptr, false, 0);
-    return D3D_OK;
+    return DecodeAndDraw(PrimitiveType, PrimitiveCount, vb->Data(), vb->Size(), StartVertex, vertexCount,
+                         m_stream_stride, nullptr, false, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT MinIndex, UINT NumVertices, UINT StartIndex,
@@ -371,15 +380,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT MinInd
     const bool wide = ib->FormatOrFVF() == D3DFMT_INDEX32;
     const uint64_t indexBytes = ((uint64_t)StartIndex + indexCount) * (wide ? 4u : 2u);
     if (indexBytes > ib->Size()) return D3DERR_INVALIDCALL;
-    if (IsLost() || PrimitiveCount == 0) return D3D_OK;
-    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
-    hr = DecodeVertices(vb->Data(), vb->Size(), m_base_vertex + MinIndex, NumVertices, m_stream_stride);
-    if (FAILED(hr)) return hr;
-    DrawState st;
-    if (BuildDrawState(st))
-        DrawAssembled(st, PrimitiveType, PrimitiveCount, ib->Data() + (size_t)StartIndex * (wide ? 4 : 2), wide,
-                      MinIndex);
-    return D3D_OK;
+    return DecodeAndDraw(PrimitiveType, PrimitiveCount, vb->Data(), vb->Size(), m_base_vertex + MinIndex, NumVertices,
+                         m_stream_stride, ib->Data() + (size_t)StartIndex * (wide ? 4 : 2), wide, MinIndex);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
@@ -396,15 +398,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     if (m_stream) m_stream->Release();
     m_stream = nullptr;
     m_stream_stride = 0;
-    if (IsLost() || PrimitiveCount == 0) return D3D_OK;
-    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
     const size_t bytes = (size_t)vertexCount * VertexStreamZeroStride;
-    hr = DecodeVertices(static_cast<const uint8_t*>(pVertexStreamZeroData), bytes, 0, vertexCount,
-                        VertexStreamZeroStride);
-    if (FAILED(hr)) return hr;
-    DrawState st;
-    if (BuildDrawState(st)) DrawAssembled(st, PrimitiveType, PrimitiveCount, nullptr, false, 0);
-    return D3D_OK;
+    return DecodeAndDraw(PrimitiveType, PrimitiveCount, static_cast<const uint8_t*>(pVertexStreamZeroData), bytes, 0,
+                         vertexCount, VertexStreamZeroStride, nullptr, false, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertexIndices,
@@ -425,19 +421,12 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinV
     m_stream_stride = 0;
     if (m_indices) m_indices->Release();
     m_indices = nullptr;
-    if (IsLost() || PrimitiveCount == 0) return D3D_OK;
-    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
     // User memory holds vertices MinVertexIndex .. MinVertexIndex + NumVertexIndices - 1.
     const size_t bytes = ((size_t)MinVertexIndex + NumVertexIndices) * VertexStreamZeroStride;
-    hr = DecodeVertices(static_cast<const uint8_t*>(pVertexStreamZeroData), bytes, MinVertexIndex, NumVertexIndices,
-                        VertexStreamZeroStride);
-    if (FAILED(hr)) return hr;
-    DrawState st;
-    if (BuildDrawState(st))
-        DrawAssembled(st, PrimitiveType, PrimitiveCount, static_cast<const uint8_t*>(pIndexData),
-                      IndexDataFormat == D3DFMT_INDEX32, MinVertexIndex);
     (void)indexCount;
-    return D3D_OK;
+    return DecodeAndDraw(PrimitiveType, PrimitiveCount, static_cast<const uint8_t*>(pVertexStreamZeroData), bytes,
+                         MinVertexIndex, NumVertexIndices, VertexStreamZeroStride,
+                         static_cast<const uint8_t*>(pIndexData), IndexDataFormat == D3DFMT_INDEX32, MinVertexIndex);
 }
 
 } // namespace vxd3d8

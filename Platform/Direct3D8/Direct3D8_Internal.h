@@ -347,6 +347,10 @@ private:
     // Assembles and draws primitives over m_raster_vertices; indices (when given) are relative to slot 0.
     void DrawAssembled(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* indices,
                        bool indices32, UINT indexOffset);
+    // The common tail of the four draw calls once their arguments are checked: decode, then assemble and draw.
+    HRESULT DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* bytes, size_t available,
+                          UINT first, UINT count, UINT stride, const uint8_t* indices, bool indices32,
+                          UINT indexOffset);
     void BuildFrame();
 
     Object* m_object;
