@@ -21,22 +21,7 @@ protected:
         D3D8_ResetAll();
         VexorMachineReset();
     }
-    static D3DPRESENT_PARAMETERS Windowed(UINT w = 64, UINT h = 48)
-    {
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof(pp));
-        pp.BackBufferWidth = w;
-        pp.BackBufferHeight = h;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.hDeviceWindow = TestWindow();
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        return pp;
-    }
+    static D3DPRESENT_PARAMETERS Windowed(UINT w = 64, UINT h = 48) { return WindowedParameters(w, h); }
     static constexpr DWORD SOFTWARE = D3DCREATE_MULTITHREADED | D3DCREATE_FPU_PRESERVE |
                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 };

@@ -29,17 +29,12 @@ HWND TestWindow()
     return window;
 }
 
-void DeviceTest::SetUp()
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height)
 {
-    D3D8_ResetAll();
-    VexorMachineReset();
-    ASSERT_EQ(D3D8_GetLiveObjectCount(), 0);
-    m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(m_d3d, nullptr);
     D3DPRESENT_PARAMETERS pp;
     std::memset(&pp, 0, sizeof(pp));
-    pp.BackBufferWidth = W;
-    pp.BackBufferHeight = H;
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
     pp.BackBufferCount = 1;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
@@ -48,6 +43,17 @@ void DeviceTest::SetUp()
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D16;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    return pp;
+}
+
+void DeviceTest::SetUp()
+{
+    D3D8_ResetAll();
+    VexorMachineReset();
+    ASSERT_EQ(D3D8_GetLiveObjectCount(), 0);
+    m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(m_d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = WindowedParameters(W, H);
     ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(),
                                   D3DCREATE_MULTITHREADED | D3DCREATE_FPU_PRESERVE | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                   &pp, &m_device),

@@ -41,6 +41,10 @@ inline TLVertex V(float x, float y, DWORD colour = 0xFFFFFFFF, float z = 0.5f, f
 
 HWND TestWindow();
 
+// A windowed, lockable X8R8G8B8 back buffer of width x height on the test
+// window, with a D16 depth surface.
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height);
+
 // A device on a 64 x 48 windowed back buffer, plus a render target and depth
 // surface of the format under test bound in its place.
 class DeviceTest : public ::testing::Test {
