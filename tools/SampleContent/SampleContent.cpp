@@ -44,13 +44,14 @@ void Glow(Image& image, int x0, int y0, int size, uint32_t rgb)
         }
 }
 
-// An arrow cursor on the magenta key colour.
+// An arrow cursor on black, the texture loader's key colour: black texels
+// become transparent, so the outline is a very dark grey instead.
 Image CursorImage()
 {
-    Image image(256, 256, 0xFFFF00FFu);
+    Image image(256, 256, 0xFF000000u);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x <= y * 2 / 3 && x < 16; ++x)
-            image.At(x, y) = (x == 0 || x == y * 2 / 3 || y == 23) ? 0xFF000000u : 0xFFFFFFFFu;
+            image.At(x, y) = (x == 0 || x == y * 2 / 3 || y == 23) ? 0xFF181818u : 0xFFFFFFFFu;
     return image;
 }
 

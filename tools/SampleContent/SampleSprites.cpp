@@ -14,7 +14,7 @@ std::string SpritesTable()
            "wphoton sprites 0 0 64 64\r\n"
            "spark sprites 64 0 32 32\r\n"
            "@tmaterial default\r\n"
-           "@skip (1,0,1)\r\n"
+           "@skip (0,0,0)\r\n"
            "c_move cursor 0 0 32 32 @cursor @origin (0,0)\r\n"
            "@skip off\r\n";
 }
