@@ -148,9 +148,15 @@ TEST_F(ViewerEndToEnd, ScreenshotShowsTheDefaultModelWithTheOverlay)
             yellow += IsYellow(shot.At(x, y)) ? 1 : 0;
         }
     EXPECT_GT(purple, 500);
-    if (m_run.Output().find("DrawSprite2D(): the sprite module is not part of this build") != std::string::npos)
-        GTEST_SKIP() << "the Direct3D 8 device does not draw 2D sprites yet: the glyphs cannot be checked";
+    // ... and their yellow glyphs are drawn on them.
     EXPECT_GT(yellow, 100);
+    // The status font's glyphs are in the top rows only: the rows under the
+    // last status line hold no yellow.
+    int yellowBelow = 0;
+    for (int y = 120; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            yellowBelow += IsYellow(shot.At(x, y)) ? 1 : 0;
+    EXPECT_EQ(yellowBelow, 0);
 }
 
 TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
