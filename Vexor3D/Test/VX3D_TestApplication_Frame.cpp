@@ -266,7 +266,9 @@ void VX3D_Test_Application::DestroyInstanceEffect(VX3D_TestApp_Instance* instanc
         VX3D_Sprite3D::DrawBeam3D(m_pBeamSprite, Vector3(-5.0f, -20.0f, -5.0f), p, 3.0f, 2.0f);
         VX3D_Sprite3D::DrawBeam3D(m_pBeamSprite, Vector3(5.0f, -20.0f, -5.0f), p, 3.0f, 2.0f);
     }
-    // The model breaks into debris (the instance reports when debris is not built).
-    instance->PassToChunkManager(0.0f, 0.0f, 1.0f, static_cast<float>(instance->GetFrame()), 0);
+    // The model breaks into debris in its tint; its animation frame is the face
+    // budget (-1, all faces, while no frame animation runs).
+    const int tint = instance->m_tint_index >= 0 && instance->m_tint_index < 12 ? instance->m_tint_index : 0;
+    instance->PassToChunkManager(g_tint_table[tint], ZERO_VECTOR, 1, instance->GetFrame(), nullptr);
     RemoveCurrentInstance();
 }

@@ -314,3 +314,17 @@ TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
             different += one.At(x, y) != two.At(x, y) ? 1 : 0;
     EXPECT_LT(different, 50);
 }
+
+TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)
+{
+    RunScript("frames 2\nkey ADD\nkey ADD\nframes 2\nkey F3\n"
+              "down SPACE\nframes 2\nkey F3\nframes 4\nup SPACE\nframes 2\nkey F3\nkey NEXT\nframes 2\nkey ESCAPE\n");
+    const std::string log = m_run.Log();
+    // Three listed at first; after two frames one is left; then none.
+    const size_t first = log.find("Textures used by mesh logo");
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t second = log.find("Textures used by mesh", first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.find("Textures used by mesh", second + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Selected=", second), std::string::npos) << log;
+}
