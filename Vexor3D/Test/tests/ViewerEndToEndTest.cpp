@@ -328,3 +328,11 @@ TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)
     EXPECT_EQ(log.find("Textures used by mesh", second + 1), std::string::npos) << log;
     EXPECT_EQ(log.find("Selected=", second), std::string::npos) << log;
 }
+
+TEST_F(ViewerEndToEnd, F5FiresTheTestEmitterFromTheSharedTemplates)
+{
+    RunScript("frames 2\nkey ADD\nframes 2\nkey NEXT\nkey F5\nframes 10\nkey F11\nframes 2\nkey ESCAPE\n");
+    EXPECT_EQ(m_run.Output().find("Could not find particle emitter definition"), std::string::npos) << m_run.Output();
+    Bitmap shot;
+    EXPECT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot));
+}
