@@ -30,7 +30,8 @@ public:
 VX3D_GraphicsEngine* Engine()
 {
     static VX3D_StartupOptions options;
-    static VX3D_GraphicsEngine* engine = [] {
+    static VX3D_GraphicsEngine* engine = []
+    {
         char pattern[] = "/tmp/vx3d_fuzz_spr_XXXXXX";
         const char* made = mkdtemp(pattern);
         g_folder = made ? made : "/tmp";

@@ -39,7 +39,8 @@ public:
 
     void Printf(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format, ...)
         VX3D_PRINTF_LIKE(5, 6);
-    void DrawText(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format, va_list args);
+    void DrawText(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format,
+                  va_list args);
     // Width and character count of the line up to '\n' or the end.
     float MeasureLine(const char* text, int* count);
     // Widest line and line count.

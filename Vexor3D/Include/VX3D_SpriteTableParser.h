@@ -35,7 +35,8 @@ public:
     int ParseSpriteNode();
     int ParseEmitter();
     int ParseAnimation();
-    int GenerateKeyframes(VX3D_AnimationChannel* channel, int mode, const Vector2& origin, const Vector2& size);
+    int GenerateKeyframes(VX3D_AnimationChannel* channel, int mode, const Vector2& origin,
+                          const Vector2& size);
     int ReadKeyframes(VX3D_AnimationChannel* channel, bool vScale);
 
     // Reader state (read by the tests).

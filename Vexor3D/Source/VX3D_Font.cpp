@@ -38,7 +38,8 @@ VX3D_Camera* CurrentCamera()
 } // namespace
 
 VX3D_Font::VX3D_Font(const char* spriteTable)
-    : m_text_colour(COLOUR_WHITE), m_background_colour(0.0f, 0.0f, 0.0f), m_scale(2.0f, 2.0f), m_measured(-1.0f, -1.0f)
+    : m_text_colour(COLOUR_WHITE), m_background_colour(0.0f, 0.0f, 0.0f), m_scale(2.0f, 2.0f),
+      m_measured(-1.0f, -1.0f)
 {
     s_text[0] = '\0';
     m_text = s_text;
@@ -126,7 +127,8 @@ void VX3D_Font::PrintfAligned(const Vector2& position, int flags, const char* fo
     DrawText(box, flags, nullptr);
 }
 
-void VX3D_Font::PrintfWrapped(const float* box, int flags, float wrapWidth, Vector2* end, const char* format, ...)
+void VX3D_Font::PrintfWrapped(const float* box, int flags, float wrapWidth, Vector2* end, const char* format,
+                              ...)
 {
     va_list args;
     va_start(args, format);

@@ -55,8 +55,8 @@ VX3D_Font3D::VX3D_Font3D(const char* model)
             static_cast<VX3D_Mesh*>(node)->OffsetGlyph(true, false);
         }
     }
-    m_pLightingMaterial = new VX3D_LightingMaterial(m_pDatabase, "team_font3d", 1, VX3D_Colour(0.0f, 0.0f, 0.0f),
-                                                    COLOUR_WHITE, COLOUR_WHITE, 50.0f, 0);
+    m_pLightingMaterial = new VX3D_LightingMaterial(
+        m_pDatabase, "team_font3d", 1, VX3D_Colour(0.0f, 0.0f, 0.0f), COLOUR_WHITE, COLOUR_WHITE, 50.0f, 0);
     m_pTextureMaterial = new VX3D_TextureMaterial(m_pDatabase, "font3d", 3, 0.0f, 2, 3, 5, 6, 0, 0);
     for (VX3D_DatabaseElement* e = m_pDatabase->GetFirstNode(); e; e = e->GetNextNode())
     {
@@ -168,7 +168,8 @@ void VX3D_Font3D::AddGlyphChunk(int code, const Matrix34& matrix)
     }
 }
 
-void VX3D_Font3D::Printf(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format, ...)
+void VX3D_Font3D::Printf(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format,
+                         ...)
 {
     va_list args;
     va_start(args, format);

@@ -53,8 +53,8 @@ VX3D_Database* GlobalDatabase()
 } // namespace
 
 VX3D_Sprite::VX3D_Sprite(VX3D_Database* database, const char* name)
-    : VX3D_DatabaseElement(database, name), m_colour(COLOUR_WHITE), m_origin(0.0f, 0.0f), m_uv_origin(0.0f, 0.0f),
-      m_uv_extent(1.0f, 1.0f)
+    : VX3D_DatabaseElement(database, name), m_colour(COLOUR_WHITE), m_origin(0.0f, 0.0f),
+      m_uv_origin(0.0f, 0.0f), m_uv_extent(1.0f, 1.0f)
 {
     SetMaterial("default");
     if (!s_pScratch)
@@ -159,14 +159,16 @@ void VX3D_Sprite::ApplyAnimations()
 void VX3D_Sprite::Draw2D(int x, int y, float z)
 {
     ApplyAnimations();
-    ClipAndRender2D(Vector3(static_cast<float>(x), static_cast<float>(y), z), GetPixelWidth() / s_screen_scale.x,
-                    GetPixelHeight() / s_screen_scale.y, m_uv_origin.x, m_uv_origin.y, m_uv_extent.x, m_uv_extent.y);
+    ClipAndRender2D(Vector3(static_cast<float>(x), static_cast<float>(y), z),
+                    GetPixelWidth() / s_screen_scale.x, GetPixelHeight() / s_screen_scale.y, m_uv_origin.x,
+                    m_uv_origin.y, m_uv_extent.x, m_uv_extent.y);
 }
 
 void VX3D_Sprite::Draw2D(float x, float y, float w, float h, float fu, float fv, float z)
 {
     ApplyAnimations();
-    ClipAndRender2D(Vector3(x, y, z), w, h, m_uv_origin.x, m_uv_origin.y, m_uv_extent.x * fu, m_uv_extent.y * fv);
+    ClipAndRender2D(Vector3(x, y, z), w, h, m_uv_origin.x, m_uv_origin.y, m_uv_extent.x * fu,
+                    m_uv_extent.y * fv);
 }
 
 void VX3D_Sprite::Draw2D(const Vector3& position, float w, float h)
@@ -285,7 +287,8 @@ void VX3D_Sprite::DrawTriangleFan2D(int x, int y, int w, int h, int n, const Vec
     ApplyAnimations();
     if (!points || n < 3 || n > VX3D_SPRITE_MAX_FAN_POINTS)
     {
-        VX3D_Error("VX3D_Sprite::DrawTriangleFan2D(): %d points (3 to %d allowed)", n, VX3D_SPRITE_MAX_FAN_POINTS);
+        VX3D_Error("VX3D_Sprite::DrawTriangleFan2D(): %d points (3 to %d allowed)", n,
+                   VX3D_SPRITE_MAX_FAN_POINTS);
         return;
     }
     EnsureScratch(n);

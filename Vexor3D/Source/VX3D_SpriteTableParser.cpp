@@ -57,7 +57,8 @@ VX3D_SpriteTableParser::VX3D_SpriteTableParser()
     Initialise();
 }
 
-VX3D_SpriteTableParser::VX3D_SpriteTableParser(VX3D_LoadMessageCallback callback) : VX3D_TextFileParser(callback)
+VX3D_SpriteTableParser::VX3D_SpriteTableParser(VX3D_LoadMessageCallback callback)
+    : VX3D_TextFileParser(callback)
 {
     Initialise();
 }
@@ -210,9 +211,11 @@ int VX3D_SpriteTableParser::ParseSprite()
             VX3D_AnimationChannel* channel = static_cast<VX3D_AnimationChannel*>(element);
             if (!channel)
                 VX3D_Warning("%s: Sprite '%s' could not find animation '%s'", m_path, name, channelName);
-            else if (channel->GetValueType() != VX3D_ANIM_VECTOR2 && channel->GetValueType() != VX3D_ANIM_FLOAT)
+            else if (channel->GetValueType() != VX3D_ANIM_VECTOR2 &&
+                     channel->GetValueType() != VX3D_ANIM_FLOAT)
                 // "draw" and "colour" channels write fields that sprites do not have.
-                VX3D_Warning("%s: Sprite '%s' cannot use animation '%s' of that kind", m_path, name, channelName);
+                VX3D_Warning("%s: Sprite '%s' cannot use animation '%s' of that kind", m_path, name,
+                             channelName);
             else
                 sprite->AddAnimation(channel);
         }
@@ -260,8 +263,9 @@ int VX3D_SpriteTableParser::ParseSpriteNode()
     std::snprintf(name, sizeof(name), "%s", NextToken());
     VX3D_SpriteNodeData* data = new VX3D_SpriteNodeData(m_pDatabase, name);
     const char* spriteName = NextToken();
-    data->SetSprite(m_pDatabase ? static_cast<VX3D_Sprite*>(m_pDatabase->FindElement(spriteName, VX3D_LIST_SPRITES))
-                                : nullptr);
+    data->SetSprite(m_pDatabase
+                        ? static_cast<VX3D_Sprite*>(m_pDatabase->FindElement(spriteName, VX3D_LIST_SPRITES))
+                        : nullptr);
     int result = 0;
     const char* animation = NextToken();
     if (!Word(animation, "const"))
@@ -276,7 +280,8 @@ int VX3D_SpriteTableParser::ParseSpriteNode()
         }
         else if (!channel->m_target && channel->m_target_field != 0)
             // A "width" channel writes a sprite's field, which a definition does not have.
-            VX3D_Warning("%s: sprite node '%s' cannot use animation '%s' of that kind", m_path, name, animation);
+            VX3D_Warning("%s: sprite node '%s' cannot use animation '%s' of that kind", m_path, name,
+                         animation);
         else
             data->SetAnimation(channel);
     }
@@ -375,16 +380,16 @@ int VX3D_SpriteTableParser::ParseEmitter()
     switch (type)
     {
     case SPRAY:
-        emitter = new VX3D_ParticleEmitter_Spray(m_pDatabase, nullptr, name, definition, radians, expansion, period,
-                                                 velocity, lifespan);
+        emitter = new VX3D_ParticleEmitter_Spray(m_pDatabase, nullptr, name, definition, radians, expansion,
+                                                 period, velocity, lifespan);
         break;
     case CLOUD:
         emitter = new VX3D_ParticleEmitter_Cloud(m_pDatabase, nullptr, name, definition, radians, velocity,
                                                  expansion, lifespan, static_cast<u32>(count), radius);
         break;
     case BEAM:
-        emitter =
-            new VX3D_ParticleEmitter_Beam(m_pDatabase, nullptr, name, definition, radians, expansion, period, velocity);
+        emitter = new VX3D_ParticleEmitter_Beam(m_pDatabase, nullptr, name, definition, radians, expansion,
+                                                period, velocity);
         break;
     }
     emitter->SetColour(pixel);
@@ -513,7 +518,8 @@ int VX3D_SpriteTableParser::GenerateKeyframes(VX3D_AnimationChannel* channel, in
     {
         if (channel->GetValueType() != VX3D_ANIM_FLOAT)
         {
-            VX3D_Warning("%s: animation '%s': @auto scalar needs a float destination.", m_path, channel->GetName());
+            VX3D_Warning("%s: animation '%s': @auto scalar needs a float destination.", m_path,
+                         channel->GetName());
             return 1;
         }
         auto* floats = static_cast<AnimationChannel<float>*>(channel);
@@ -525,7 +531,8 @@ int VX3D_SpriteTableParser::GenerateKeyframes(VX3D_AnimationChannel* channel, in
     }
     if (channel->GetValueType() != VX3D_ANIM_VECTOR2)
     {
-        VX3D_Warning("%s: animation '%s': @auto grids need an offset destination.", m_path, channel->GetName());
+        VX3D_Warning("%s: animation '%s': @auto grids need an offset destination.", m_path,
+                     channel->GetName());
         return 1;
     }
     auto* points = static_cast<AnimationChannel<Vector2>*>(channel);

@@ -47,7 +47,8 @@ bool StartsWithNoCase(const char* a, const char* b)
     size_t nb = std::strlen(b);
     if (nb < n)
         n = nb;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         char ca = a[i];
         char cb = b[i];
         if (ca >= 'A' && ca <= 'Z')
@@ -64,8 +65,10 @@ bool StartsWithNoCase(const char* a, const char* b)
 void StripTgaExtension(char* name)
 {
     int last = static_cast<int>(std::strlen(name)) - 4;
-    for (int i = 0; i <= last; ++i) {
-        if (StartsWithNoCase(name + i, ".tga")) {
+    for (int i = 0; i <= last; ++i)
+    {
+        if (StartsWithNoCase(name + i, ".tga"))
+        {
             name[i] = '\0';
             return;
         }
@@ -77,8 +80,10 @@ void StripTgaExtension(char* name)
 TGAHeaderRaw* ReadTGAHeaderRaw(TGAHeaderRaw* header, const char* file)
 {
     std::memset(header, 0, sizeof(*header));
-    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
         header->m_pixel_depth = 0;
         return header;
     }
@@ -94,10 +99,12 @@ TGAHeaderRaw* ReadTGAHeaderRaw(TGAHeaderRaw* header, const char* file)
 namespace
 {
 // out := a + b + c + d; false (out empty) when it does not fit.
-bool JoinPath(char (&out)[RENAME_MIPS_PATH_SIZE], const char* a, const char* b, const char* c = "", const char* d = "")
+bool JoinPath(char (&out)[RENAME_MIPS_PATH_SIZE], const char* a, const char* b, const char* c = "",
+              const char* d = "")
 {
     int n = std::snprintf(out, sizeof(out), "%s%s%s%s", a, b, c, d);
-    if (n < 0 || n >= static_cast<int>(sizeof(out))) {
+    if (n < 0 || n >= static_cast<int>(sizeof(out)))
+    {
         out[0] = '\0';
         return false;
     }
@@ -123,7 +130,8 @@ void FindTgaFiles(const char* source, DynArray<char*>* names)
     HANDLE find = FindFirstFileA(pattern, &found);
     if (find == INVALID_HANDLE_VALUE)
         return;
-    do {
+    do
+    {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         found.cFileName[sizeof(found.cFileName) - 1] = '\0';
@@ -150,7 +158,8 @@ void RenameMipsOfTexture(const char* name, const char* source, const char* desti
     ReadTGAHeaderRaw(&level0, path);
     if (level0.m_pixel_depth == 0)
         return;
-    for (int level = 1; level <= 9; ++level) {
+    for (int level = 1; level <= 9; ++level)
+    {
         char digit[2] = {static_cast<char>('0' + level), '\0'};
         char suffix[4] = {'_', digit[0], '\0', '\0'};
         if (!JoinPath(path, source, name, digit, ".tga"))
@@ -158,7 +167,8 @@ void RenameMipsOfTexture(const char* name, const char* source, const char* desti
         TGAHeaderRaw header;
         ReadTGAHeaderRaw(&header, path);
         bool match = header.m_pixel_depth != 0 && header.m_image_type == level0.m_image_type &&
-                     header.m_pixel_depth == level0.m_pixel_depth && header.Width() == (level0.Width() >> level) &&
+                     header.m_pixel_depth == level0.m_pixel_depth &&
+                     header.Width() == (level0.Width() >> level) &&
                      header.Height() == (level0.Height() >> level);
         if (!match)
             return;
@@ -176,7 +186,8 @@ void RenameMips(const char* source, const char* destination)
     FindTgaFiles(source, &names);
     if (names.GetCount() == 0)
         return;
-    for (char* name : names) {
+    for (char* name : names)
+    {
         StripTgaExtension(name);
         RenameMipsOfTexture(name, source, destination);
     }
@@ -184,7 +195,8 @@ void RenameMips(const char* source, const char* destination)
 
     // What is left: level-0 files and the level files whose chain broke.
     FindTgaFiles(source, &names);
-    for (const char* name : names) {
+    for (const char* name : names)
+    {
         char from[RENAME_MIPS_PATH_SIZE];
         char to[RENAME_MIPS_PATH_SIZE];
         if (JoinPath(from, source, name) && JoinPath(to, destination, name))
@@ -203,7 +215,8 @@ std::string NextArgument(const char*& p)
         ++p;
     std::string argument;
     bool quoted = false;
-    for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p) {
+    for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p)
+    {
         if (*p == '"')
             quoted = !quoted;
         else
@@ -227,7 +240,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     std::string source = NextArgument(p);
     std::string destination = NextArgument(p);
     std::string extra = NextArgument(p);
-    if (source.empty() || destination.empty() || !extra.empty()) {
+    if (source.empty() || destination.empty() || !extra.empty())
+    {
         std::fputs("usage: rename-mips SOURCE_FOLDER DESTINATION_FOLDER\n", stderr);
         return 1;
     }

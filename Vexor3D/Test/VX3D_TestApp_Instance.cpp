@@ -10,9 +10,9 @@
 #include "VX3D_Node.h"
 #include "VX3D_TestApplication.h"
 
-VX3D_Colour g_tint_table[12] = {COLOUR_GREEN,  COLOUR_RED,       COLOUR_YELLOW, COLOUR_BLUE,
-                                COLOUR_PURPLE, COLOUR_MAGENTA,   COLOUR_CYAN,   COLOUR_WHITE,
-                                COLOUR_DARK_BLUE, COLOUR_GREY,   COLOUR_OLIVE,  VX3D_Colour(0.0f, 0.0f, 0.0f)};
+VX3D_Colour g_tint_table[12] = {
+    COLOUR_GREEN, COLOUR_RED,   COLOUR_YELLOW,    COLOUR_BLUE, COLOUR_PURPLE, COLOUR_MAGENTA,
+    COLOUR_CYAN,  COLOUR_WHITE, COLOUR_DARK_BLUE, COLOUR_GREY, COLOUR_OLIVE,  VX3D_Colour(0.0f, 0.0f, 0.0f)};
 
 VX3D_TestApp_Instance::VX3D_TestApp_Instance(float startTime) : VX3D_Instance(startTime) {}
 
@@ -84,8 +84,8 @@ void VX3D_TestApp_Instance::UpdateAndRender()
         lights->ClearFlags(VX3D_NODE_NO_DESCENT);
 }
 
-void VX3D_TestApp_Instance::ApplyMoveKeys(float scale, const Vector3& movement, const Vector3& keys, bool grow,
-                                          bool shrink)
+void VX3D_TestApp_Instance::ApplyMoveKeys(float scale, const Vector3& movement, const Vector3& keys,
+                                          bool grow, bool shrink)
 {
     Matrix34 transform = GetTransform();
     transform.T.x += movement.x * scale + keys.x * scale;

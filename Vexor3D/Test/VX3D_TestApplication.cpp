@@ -144,12 +144,14 @@ VX3D_Test_Application::VX3D_Test_Application(int* error, int width, int height, 
     m_pFont->m_background = 1;
 
     VX3D_Database* global = engine ? engine->GetGlobalDatabase() : nullptr;
-    m_pBeamSprite = global ? static_cast<VX3D_Sprite*>(global->FindElement("wphoton", VX3D_LIST_SPRITES)) : nullptr;
+    m_pBeamSprite =
+        global ? static_cast<VX3D_Sprite*>(global->FindElement("wphoton", VX3D_LIST_SPRITES)) : nullptr;
     CreateLight();
     m_border = 0.0f;
     m_detail_level = -1;
 
-    m_pCursorSprite = global ? static_cast<VX3D_Sprite*>(global->FindElement("c_move", VX3D_LIST_SPRITES)) : nullptr;
+    m_pCursorSprite =
+        global ? static_cast<VX3D_Sprite*>(global->FindElement("c_move", VX3D_LIST_SPRITES)) : nullptr;
     for (int slot = 0; slot < 2; ++slot)
         if (VX3D_Device* device = engine ? engine->GetDevice(slot) : nullptr)
             device->SetCursor(m_pCursorSprite, false);

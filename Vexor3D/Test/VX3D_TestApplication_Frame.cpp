@@ -119,7 +119,8 @@ void VX3D_Test_Application::RenderWorkspace(int slot)
         if (instance == current && engine->CollectLights(instance))
             lit = true;
     if (!lit && m_pLight)
-        engine->AddLight(m_pLight, COLOUR_WHITE, m_pLightHolder ? m_pLightHolder->GetTransform() : IDENTITY_MATRIX);
+        engine->AddLight(m_pLight, COLOUR_WHITE,
+                         m_pLightHolder ? m_pLightHolder->GetTransform() : IDENTITY_MATRIX);
 
     DrawBackground(m_pCamera);
 
@@ -145,7 +146,8 @@ void VX3D_Test_Application::RenderWorkspace(int slot)
             m_pFont->Printf(Vector2(5.0f, 65.0f), "Mode=Node select");
             if (VX3D_Node* node = m_pSelectedNode)
             {
-                m_pFont->Printf(Vector2(5.0f, 95.0f), "Selected=%.200s", node->GetName() ? node->GetName() : "");
+                m_pFont->Printf(Vector2(5.0f, 95.0f), "Selected=%.200s",
+                                node->GetName() ? node->GetName() : "");
                 if (VX3D_Node* parent = node->GetParent())
                     m_pFont->Printf(Vector2(5.0f, 125.0f), "Parent node=%.200s",
                                     parent->GetName() ? parent->GetName() : "");

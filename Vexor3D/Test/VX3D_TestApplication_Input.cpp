@@ -146,50 +146,59 @@ char* ChooseSaveFile()
 
 void ListSpriteNodes(VX3D_Node* node)
 {
-    WalkNodes(node, [](VX3D_Node* n) {
-        if (n->GetType() != VX3D_TYPE_SPRITE_NODE)
-            return;
-        VX3D_SpriteNodeData* definition = static_cast<VX3D_SpriteNode*>(n)->GetDefinition();
-        VX3D_Sprite* sprite = definition ? definition->GetSprite() : nullptr;
-        if (sprite)
-            VX3D_Message("Sprite '%.100s' used by node '%.100s'", sprite->GetName() ? sprite->GetName() : "",
-                         n->GetName() ? n->GetName() : "");
-    });
+    WalkNodes(node,
+              [](VX3D_Node* n)
+              {
+                  if (n->GetType() != VX3D_TYPE_SPRITE_NODE)
+                      return;
+                  VX3D_SpriteNodeData* definition = static_cast<VX3D_SpriteNode*>(n)->GetDefinition();
+                  VX3D_Sprite* sprite = definition ? definition->GetSprite() : nullptr;
+                  if (sprite)
+                      VX3D_Message("Sprite '%.100s' used by node '%.100s'",
+                                   sprite->GetName() ? sprite->GetName() : "",
+                                   n->GetName() ? n->GetName() : "");
+              });
 }
 
 void ListMeshTextures(VX3D_Node* node)
 {
-    WalkNodes(node, [](VX3D_Node* n) {
-        if (n->GetType() != VX3D_TYPE_MESH)
-            return;
-        auto* mesh = static_cast<VX3D_Mesh*>(n);
-        char text[256];
-        int used = std::snprintf(text, sizeof(text), "Textures used by mesh %.100s:", n->GetName() ? n->GetName() : "");
-        DynArray<VX3D_Texture*>& textures = mesh->GetTextures();
-        for (int i = 0; i < textures.GetCount() && used >= 0 && used < static_cast<int>(sizeof(text)); ++i)
-        {
-            VX3D_Texture* texture = textures[i];
-            if (texture && texture->GetName())
-                used += std::snprintf(text + used, sizeof(text) - static_cast<size_t>(used), " %s",
-                                      texture->GetName());
-        }
-        VX3D_Message("%s", text);
-    });
+    WalkNodes(node,
+              [](VX3D_Node* n)
+              {
+                  if (n->GetType() != VX3D_TYPE_MESH)
+                      return;
+                  auto* mesh = static_cast<VX3D_Mesh*>(n);
+                  char text[256];
+                  int used = std::snprintf(text, sizeof(text),
+                                           "Textures used by mesh %.100s:", n->GetName() ? n->GetName() : "");
+                  DynArray<VX3D_Texture*>& textures = mesh->GetTextures();
+                  for (int i = 0;
+                       i < textures.GetCount() && used >= 0 && used < static_cast<int>(sizeof(text)); ++i)
+                  {
+                      VX3D_Texture* texture = textures[i];
+                      if (texture && texture->GetName())
+                          used += std::snprintf(text + used, sizeof(text) - static_cast<size_t>(used), " %s",
+                                                texture->GetName());
+                  }
+                  VX3D_Message("%s", text);
+              });
 }
 
 void SwapMeshTextures(VX3D_Node* node)
 {
-    WalkNodes(node, [](VX3D_Node* n) {
-        if (n->GetType() != VX3D_TYPE_MESH)
-            return;
-        auto* mesh = static_cast<VX3D_Mesh*>(n);
-        VX3D_Texture* alternative = mesh->GetTexture(1);
-        if (!alternative)
-            return;
-        VX3D_Texture* first = mesh->GetTexture(0);
-        mesh->SetTexture(alternative, 0);
-        mesh->SetTexture(first, 1);
-    });
+    WalkNodes(node,
+              [](VX3D_Node* n)
+              {
+                  if (n->GetType() != VX3D_TYPE_MESH)
+                      return;
+                  auto* mesh = static_cast<VX3D_Mesh*>(n);
+                  VX3D_Texture* alternative = mesh->GetTexture(1);
+                  if (!alternative)
+                      return;
+                  VX3D_Texture* first = mesh->GetTexture(0);
+                  mesh->SetTexture(alternative, 0);
+                  mesh->SetTexture(first, 1);
+              });
 }
 
 LRESULT CALLBACK TestApplicationWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -72,7 +72,8 @@ Shape Sphere(float radius, int segments, int rings, bool inside)
             const uint16_t p10 = uint16_t((r + 1) * row + g), p11 = uint16_t((r + 1) * row + g + 1);
             for (const Triangle& t : {Triangle{p00, p10, p11}, Triangle{p00, p11, p01}})
             {
-                const Vector3 centre = (s.positions[t.a] + s.positions[t.b] + s.positions[t.c]) * (1.0f / 3.0f);
+                const Vector3 centre =
+                    (s.positions[t.a] + s.positions[t.b] + s.positions[t.c]) * (1.0f / 3.0f);
                 if (Length(s.positions[t.b] - s.positions[t.a]) < 1e-4f ||
                     Length(s.positions[t.c] - s.positions[t.a]) < 1e-4f ||
                     Length(s.positions[t.c] - s.positions[t.b]) < 1e-4f)
@@ -189,7 +190,8 @@ int Write(VX3D_Database* database, VX3D_Node* root, const std::string& folder, c
     return failures;
 }
 
-VX3D_LightingMaterial* Material(VX3D_Database* database, const char* name, int mode, const VX3D_Colour& diffuse)
+VX3D_LightingMaterial* Material(VX3D_Database* database, const char* name, int mode,
+                                const VX3D_Colour& diffuse)
 {
     return new VX3D_LightingMaterial(database, name, mode, VX3D_Colour(0.15f, 0.15f, 0.15f), diffuse,
                                      VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
@@ -212,29 +214,31 @@ int WriteScenes(const std::string& folder)
     {
         auto* db = new VX3D_Database("mbgstars");
         VX3D_LightingMaterial* flat = Material(db, "stars_flat", 0, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "stars", Sphere(4000.0f, 16, 10, true), flat, "stars", nullptr),
-                          folder, "mbgstars.vxm");
+        failures +=
+            Write(db, MakeMesh(db, nullptr, "stars", Sphere(4000.0f, 16, 10, true), flat, "stars", nullptr),
+                  folder, "mbgstars.vxm");
     }
     // The logo: a ring in the team colour around the model's place, seen from both sides.
     {
         auto* db = new VX3D_Database("vexlogo");
         VX3D_LightingMaterial* team = Material(db, "teamlogo", 1, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "logo", Ring(34.0f, 40.0f, 48), team, "logo", nullptr), folder,
-                          "vexlogo.vxm");
+        failures += Write(db, MakeMesh(db, nullptr, "logo", Ring(34.0f, 40.0f, 48), team, "logo", nullptr),
+                          folder, "vexlogo.vxm");
     }
     // The default model: a lit, textured sphere with a mip chain.
     {
         auto* db = new VX3D_Database("testmodel");
         VX3D_LightingMaterial* lit = Material(db, "testmodel_lit", 1, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
-                          folder, "testmodel.vxm");
+        failures +=
+            Write(db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
+                  folder, "testmodel.vxm");
     }
     // The fallback for models that do not load.
     {
         auto* db = new VX3D_Database("DEFAULT");
         VX3D_LightingMaterial* lit = Material(db, "default_lit", 1, VX3D_Colour(0.8f, 0.8f, 0.8f));
-        failures += Write(db, MakeMesh(db, nullptr, "box", Box(10.0f, 10.0f, 10.0f), lit, "checker", nullptr), folder,
-                          "DEFAULT.VXM");
+        failures += Write(db, MakeMesh(db, nullptr, "box", Box(10.0f, 10.0f, 10.0f), lit, "checker", nullptr),
+                          folder, "DEFAULT.VXM");
     }
     // Lighting: a shiny box on a matte floor, grouped under a plain root node.
     {
@@ -259,9 +263,10 @@ int WriteScenes(const std::string& folder)
     {
         auto* db = new VX3D_Database("mipmodel");
         VX3D_LightingMaterial* flat = Material(db, "mipmodel_flat", 0, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "floor", Floor(60.0f, 400.0f, -10.0f, 40.0f), flat, "mipcolours",
-                                       nullptr),
-                          folder, "mipmodel.vxm");
+        failures += Write(
+            db,
+            MakeMesh(db, nullptr, "floor", Floor(60.0f, 400.0f, -10.0f, 40.0f), flat, "mipcolours", nullptr),
+            folder, "mipmodel.vxm");
     }
     // Sprite nodes: glows around a box, each showing the definition "spark"
     // (a node's name up to its first underscore) of the emitter table.
@@ -270,7 +275,8 @@ int WriteScenes(const std::string& folder)
         VX3D_LightingMaterial* lit = Material(db, "spritemodel_lit", 1, COLOUR_WHITE);
         VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
         MakeMesh(db, root, "core", Box(4.0f, 4.0f, 4.0f), lit, "checker", nullptr);
-        const Vector3 places[4] = {Vector3(10, 0, 0), Vector3(-10, 0, 0), Vector3(0, 10, 0), Vector3(0, -10, 0)};
+        const Vector3 places[4] = {Vector3(10, 0, 0), Vector3(-10, 0, 0), Vector3(0, 10, 0),
+                                   Vector3(0, -10, 0)};
         for (int i = 0; i < 4; ++i)
         {
             const std::string name = "spark_" + std::to_string(i + 1);

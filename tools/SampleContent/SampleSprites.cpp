@@ -49,7 +49,8 @@ std::string FontTable(const GlyphPage& page)
     text += line;
     for (int i = 0; i < count; ++i)
     {
-        std::snprintf(line, sizeof(line), "%d %d\r\n", (i % page.columns) * page.cell, (i / page.columns) * page.cell);
+        std::snprintf(line, sizeof(line), "%d %d\r\n", (i % page.columns) * page.cell,
+                      (i / page.columns) * page.cell);
         text += line;
     }
     std::snprintf(line, sizeof(line), "@animation pagea_width\r\nwidth %d 0 step\r\n@keyframes\r\n", count);
@@ -59,8 +60,8 @@ std::string FontTable(const GlyphPage& page)
         std::snprintf(line, sizeof(line), "%d\r\n", page.advance[size_t(i)]);
         text += line;
     }
-    std::snprintf(line, sizeof(line), "pagea font16 0 0 %d %d @anim pagea_offset @anim pagea_width\r\n", page.cell,
-                  page.cell);
+    std::snprintf(line, sizeof(line), "pagea font16 0 0 %d %d @anim pagea_offset @anim pagea_width\r\n",
+                  page.cell, page.cell);
     text += line;
     return text;
 }

@@ -88,7 +88,8 @@ int WriteColouredMipChain(const std::string& folder, const std::string& name, in
     for (int s = size; s >= 1 && level <= 9; s /= 2, ++level)
     {
         Image image = CheckerImage(s, colours[level], 0xFF202020, s >= 8 ? 8 : 1);
-        const std::string file = folder + "/" + name + (level ? "_" + std::to_string(level) : std::string()) + ".tga";
+        const std::string file =
+            folder + "/" + name + (level ? "_" + std::to_string(level) : std::string()) + ".tga";
         failures += WriteTGA(file, image, false) ? 0 : 1;
     }
     return failures;
@@ -108,7 +109,8 @@ Image StarsImage(int size, unsigned seed)
 {
     Image image(size, size, 0xFF000008);
     unsigned state = seed ? seed : 1u;
-    auto next = [&state]() {
+    auto next = [&state]()
+    {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };

@@ -28,7 +28,7 @@ protected:
 struct ClipCase
 {
     const char* what;
-    float x, y, w, h;  // virtual units (viewport 800 x 600: half a pixel each)
+    float x, y, w, h; // virtual units (viewport 800 x 600: half a pixel each)
     bool drawn;
     float px, py, pw, ph, u, v, du, dv; // what the device receives, in pixels
 };

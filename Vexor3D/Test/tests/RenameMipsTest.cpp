@@ -83,8 +83,8 @@ TEST(RenameMipsNames, StartsWithNoCaseComparesTheShorterLength)
         const char* b;
         bool expected;
     };
-    const Case cases[] = {{".tga", ".tga", true},   {".TGA", ".tga", true}, {".tGa_x", ".tga", true},
-                          {".tg", ".tga", true},    {"", ".tga", true},     {".tgb", ".tga", false},
+    const Case cases[] = {{".tga", ".tga", true},   {".TGA", ".tga", true},  {".tGa_x", ".tga", true},
+                          {".tg", ".tga", true},    {"", ".tga", true},      {".tgb", ".tga", false},
                           {"x.tga", ".tga", false}, {"Brick", "bRICK", true}};
     for (const Case& c : cases)
         EXPECT_EQ(StartsWithNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
@@ -97,10 +97,13 @@ TEST(RenameMipsNames, StripTgaExtensionCutsAtTheFirstTgaOfAnyCase)
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"brick.tga", "brick"},   {"BRICK.TGA", "BRICK"}, {"a.tga.tga", "a"}, {".tga", ""},
-                          {"brick", "brick"},       {"tga", "tga"},         {"x.tg", "x.tg"}, {"stone1.Tga", "stone1"},
-                          {"my.tgafile", "my"},     {"", ""}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{"brick.tga", "brick"}, {"BRICK.TGA", "BRICK"},
+                          {"a.tga.tga", "a"},     {".tga", ""},
+                          {"brick", "brick"},     {"tga", "tga"},
+                          {"x.tg", "x.tg"},       {"stone1.Tga", "stone1"},
+                          {"my.tgafile", "my"},   {"", ""}};
+    for (const Case& c : cases)
+    {
         char buffer[32];
         std::snprintf(buffer, sizeof(buffer), "%s", c.in);
         StripTgaExtension(buffer);
@@ -153,8 +156,9 @@ TEST_F(RenameMipsTest, BrokenChainsMoveTheRestUnderTheirOwnNames)
     WriteTga("src/sand.tga", 32, 32, 32, 2);
     WriteTga("src/sand1.tga", 16, 16, 32, 3);
     RenameMips("src\\", "dst\\");
-    EXPECT_EQ(Files("dst"), (std::set<std::string>{"stone.tga", "stone1.tga", "wood.tga", "wood_1.tga", "wood3.tga",
-                                                   "sky.tga", "sky1.tga", "sand.tga", "sand1.tga"}));
+    EXPECT_EQ(Files("dst"),
+              (std::set<std::string>{"stone.tga", "stone1.tga", "wood.tga", "wood_1.tga", "wood3.tga",
+                                     "sky.tga", "sky1.tga", "sand.tga", "sand1.tga"}));
     EXPECT_TRUE(Files("src").empty());
 }
 

@@ -43,7 +43,8 @@ protected:
         for (const std::string& text : texts)
         {
             const size_t found = log.find(text, at);
-            ASSERT_NE(found, std::string::npos) << "'" << text << "' missing after offset " << at << " in:\n" << log;
+            ASSERT_NE(found, std::string::npos) << "'" << text << "' missing after offset " << at << " in:\n"
+                                                << log;
             at = found + text.size();
         }
     }
@@ -75,8 +76,8 @@ protected:
     {
         for (; node; node = node->GetNextSibling())
         {
-            *text += std::string(size_t(depth) * 2, ' ') + (node->GetName() ? node->GetName() : "") + " type " +
-                     std::to_string(int(node->GetType()));
+            *text += std::string(size_t(depth) * 2, ' ') + (node->GetName() ? node->GetName() : "") +
+                     " type " + std::to_string(int(node->GetType()));
             if (node->GetType() == VX3D_TYPE_MESH)
             {
                 auto* mesh = static_cast<VX3D_Mesh*>(node);
@@ -169,7 +170,8 @@ TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
     const std::string original = Describe("c:\\VXM\\testmodel.vxm");
     EXPECT_NE(original.find("sphere type 1 vertices"), std::string::npos) << original;
     EXPECT_EQ(Describe("c:\\saved.vxm"), original);
-    ExpectInOrder({"Selected=testmodel", "Saved 'c:\\saved.vxm'", "Selected=", "Textures used by mesh sphere: checker"});
+    ExpectInOrder({"Selected=testmodel", "Saved 'c:\\saved.vxm'",
+                   "Selected=", "Textures used by mesh sphere: checker"});
     // The scene writer's own multi-line messages become CR LF lines too.
     bool crlf = false;
     viewertest::LogLines(m_run.Log(), &crlf);
@@ -196,8 +198,10 @@ TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
               "key NEXT\nkey F3\nframes 2\nkey ESCAPE\n");
     // The viewer went on after both refused drops and added the third.
     ExpectInOrder({"Selected=", "Textures used by mesh floor: checker"});
-    EXPECT_NE(m_run.Output().find("is not a .vxm scene file - ignoring"), std::string::npos) << m_run.Output();
-    EXPECT_NE(m_run.Output().find("Can only drag & drop one file at the moment - ignoring"), std::string::npos);
+    EXPECT_NE(m_run.Output().find("is not a .vxm scene file - ignoring"), std::string::npos)
+        << m_run.Output();
+    EXPECT_NE(m_run.Output().find("Can only drag & drop one file at the moment - ignoring"),
+              std::string::npos);
 }
 
 TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
@@ -211,16 +215,19 @@ TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
 
 TEST_F(ViewerEndToEnd, NodeSelectionWalksTheCurrentModelsNodes)
 {
-    RunScript("frames 3\nkey DELETE\nkey ADD\nframes 2\nkey F8\nkey N\nkey N\nkey F8\nframes 2\nkey ESCAPE\n");
-    ExpectInOrder({"Mode=Node select", "Selected node 'sphere'", "Selected node 'sphere'", "Mode=Object select"});
+    RunScript(
+        "frames 3\nkey DELETE\nkey ADD\nframes 2\nkey F8\nkey N\nkey N\nkey F8\nframes 2\nkey ESCAPE\n");
+    ExpectInOrder(
+        {"Mode=Node select", "Selected node 'sphere'", "Selected node 'sphere'", "Mode=Object select"});
 }
 
 TEST_F(ViewerEndToEnd, DetailKeysStayBetweenAutomaticAndFour)
 {
-    RunScript("frames 2\nkey C\nkey D\nkey D\nkey D\nkey D\nkey D\nkey D\nkey C\nkey C\nkey C\nkey C\nkey C\nkey C\n"
+    RunScript("frames 2\nkey C\nkey D\nkey D\nkey D\nkey D\nkey D\nkey D\nkey C\nkey C\nkey C\nkey C\nkey "
+              "C\nkey C\n"
               "frames 2\nkey ESCAPE\n");
-    ExpectInOrder({"LOD=AUTO", "LOD=0", "LOD=1", "LOD=2", "LOD=3", "LOD=4", "LOD=4", "LOD=3", "LOD=2", "LOD=1",
-                   "LOD=0", "LOD=AUTO", "LOD=AUTO"});
+    ExpectInOrder({"LOD=AUTO", "LOD=0", "LOD=1", "LOD=2", "LOD=3", "LOD=4", "LOD=4", "LOD=3", "LOD=2",
+                   "LOD=1", "LOD=0", "LOD=AUTO", "LOD=AUTO"});
 }
 
 TEST_F(ViewerEndToEnd, F10ArrivesAsASystemKeyAndStartsTheAnimation)
@@ -269,7 +276,8 @@ TEST_F(ViewerEndToEnd, MissingSpriteTablesAreReportedByName)
 {
     std::filesystem::remove(m_run.Path("Sprites/emitter.spr"));
     RunScript("frames 2\nkey ESCAPE\n");
-    EXPECT_NE(m_run.Output().find("Couldn't load sprite table 'emitter.spr'"), std::string::npos) << m_run.Output();
+    EXPECT_NE(m_run.Output().find("Couldn't load sprite table 'emitter.spr'"), std::string::npos)
+        << m_run.Output();
     EXPECT_EQ(m_run.Output().find("Couldn't load sprite table 'sprites.spr'"), std::string::npos);
 }
 
@@ -278,8 +286,9 @@ TEST_F(ViewerEndToEnd, TextMessageKeyWithoutA3DFontKeepsTheViewerRunning)
     {
         std::ofstream(m_run.Path("hello.txt"), std::ios::binary) << "text_message\r\nHello\r\n";
     }
-    RunScript("frames 2\nkey M\nanswer cancel\nframes 2\nkey M\nanswer c:\\hello.txt\nframes 5\nkey F3\nframes 2\n"
-              "key ESCAPE\n");
+    RunScript(
+        "frames 2\nkey M\nanswer cancel\nframes 2\nkey M\nanswer c:\\hello.txt\nframes 5\nkey F3\nframes 2\n"
+        "key ESCAPE\n");
     EXPECT_NE(m_run.Find("Textures used by mesh logo"), std::string::npos) << m_run.Output();
 }
 
@@ -294,11 +303,13 @@ TEST_F(ViewerEndToEnd, F2ListsTheSpritesOfTheSpriteNodes)
 TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
 {
     // The spinning logo goes first: only the moved model is compared.
-    const std::string moves = "key DELETE\nkey ADD\nframes 2\ndown RIGHT\ndown A\nframes 12\nup RIGHT\nup A\nframes 2\n"
-                              "key F11\nframes 2\nkey ESCAPE\n";
+    const std::string moves =
+        "key DELETE\nkey ADD\nframes 2\ndown RIGHT\ndown A\nframes 12\nup RIGHT\nup A\nframes 2\n"
+        "key F11\nframes 2\nkey ESCAPE\n";
     // The emulated machine has one adapter unless a test adds the second, so
     // both runs go through the entry in a child of this process.
-    EXPECT_EQ(m_run.RunInProcess("frames 4\n" + moves, [] { VexorMachineAddSecondAdapter(); }), 0) << m_run.Output();
+    EXPECT_EQ(m_run.RunInProcess("frames 4\n" + moves, [] { VexorMachineAddSecondAdapter(); }), 0)
+        << m_run.Output();
     Bitmap one;
     ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &one));
     std::filesystem::remove(m_run.Path("screenshot.bmp"));
@@ -318,7 +329,8 @@ TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
 TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)
 {
     RunScript("frames 2\nkey ADD\nkey ADD\nframes 2\nkey F3\n"
-              "down SPACE\nframes 2\nkey F3\nframes 4\nup SPACE\nframes 2\nkey F3\nkey NEXT\nframes 2\nkey ESCAPE\n");
+              "down SPACE\nframes 2\nkey F3\nframes 4\nup SPACE\nframes 2\nkey F3\nkey NEXT\nframes 2\nkey "
+              "ESCAPE\n");
     const std::string log = m_run.Log();
     // Three listed at first; after two frames one is left; then none.
     const size_t first = log.find("Textures used by mesh logo");
@@ -332,7 +344,8 @@ TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)
 TEST_F(ViewerEndToEnd, F5FiresTheTestEmitterFromTheSharedTemplates)
 {
     RunScript("frames 2\nkey ADD\nframes 2\nkey NEXT\nkey F5\nframes 10\nkey F11\nframes 2\nkey ESCAPE\n");
-    EXPECT_EQ(m_run.Output().find("Could not find particle emitter definition"), std::string::npos) << m_run.Output();
+    EXPECT_EQ(m_run.Output().find("Could not find particle emitter definition"), std::string::npos)
+        << m_run.Output();
     Bitmap shot;
     EXPECT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot));
 }

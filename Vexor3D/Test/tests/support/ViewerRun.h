@@ -47,9 +47,10 @@ inline bool ReadBMP(const std::string& path, Bitmap* out)
     const std::string b = ReadFile(path);
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
         return false;
-    auto u32 = [&b](size_t o) {
-        return uint32_t(uint8_t(b[o])) | uint32_t(uint8_t(b[o + 1])) << 8 | uint32_t(uint8_t(b[o + 2])) << 16 |
-               uint32_t(uint8_t(b[o + 3])) << 24;
+    auto u32 = [&b](size_t o)
+    {
+        return uint32_t(uint8_t(b[o])) | uint32_t(uint8_t(b[o + 1])) << 8 |
+               uint32_t(uint8_t(b[o + 2])) << 16 | uint32_t(uint8_t(b[o + 3])) << 24;
     };
     const uint32_t offset = u32(10);
     const int width = int32_t(u32(18));
@@ -71,8 +72,9 @@ inline bool ReadBMP(const std::string& path, Bitmap* out)
         for (int x = 0; x < width; ++x)
         {
             const size_t p = base + size_t(x) * size_t(bpp / 8);
-            out->pixels[size_t(y) * size_t(width) + size_t(x)] =
-                uint32_t(uint8_t(b[p + 2])) << 16 | uint32_t(uint8_t(b[p + 1])) << 8 | uint32_t(uint8_t(b[p]));
+            out->pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(uint8_t(b[p + 2])) << 16 |
+                                                                 uint32_t(uint8_t(b[p + 1])) << 8 |
+                                                                 uint32_t(uint8_t(b[p]));
         }
     }
     return true;
@@ -95,7 +97,10 @@ public:
     }
 
     // make-sample-content into the folder; true on success.
-    bool WriteContent() { return Spawn({std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content", m_folder}, "") == 0; }
+    bool WriteContent()
+    {
+        return Spawn({std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content", m_folder}, "") == 0;
+    }
 
     // Runs the viewer with the script; returns its exit status (-1 when it did not exit normally).
     int Run(const std::string& script, const std::vector<std::string>& arguments = {})
