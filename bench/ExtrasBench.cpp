@@ -22,7 +22,8 @@ void Quiet(const char*) {}
 VX3D_GraphicsEngine* Engine()
 {
     static VX3D_StartupOptions options;
-    static VX3D_GraphicsEngine* engine = [] {
+    static VX3D_GraphicsEngine* engine = []
+    {
         auto* e = new VX3D_GraphicsEngine("bench", &options);
         g_GraphicsEngine = e;
         e->m_error_handler = Quiet;
@@ -36,7 +37,8 @@ VX3D_GraphicsEngine* Engine()
 
 void DeleteAll(VX3D_List<VX3D_Particle>& list)
 {
-    while (VX3D_ListEntry* e = list.GetHeadEntry()) {
+    while (VX3D_ListEntry* e = list.GetHeadEntry())
+    {
         VX3D_Particle* p = VX3D_List<VX3D_Particle>::GetItem(e);
         list.Remove(e);
         delete p;
@@ -53,11 +55,14 @@ void BM_CloudFrame(benchmark::State& state)
     VX3D_ParticleEmitter* cloud = tmpl.Clone(nullptr, nullptr, "bench cloud instance");
     VX3D_List<VX3D_Particle>& list = engine->GetFreeParticles();
     cloud->Update(0.0f);
-    for (auto _ : state) {
-        for (VX3D_ListEntry* e = list.GetHeadEntry(); e;) {
+    for (auto _ : state)
+    {
+        for (VX3D_ListEntry* e = list.GetHeadEntry(); e;)
+        {
             VX3D_ListEntry* next = e->m_pNext;
             VX3D_Particle* p = VX3D_List<VX3D_Particle>::GetItem(e);
-            if (!p->Update(1.0f / 60.0f)) {
+            if (!p->Update(1.0f / 60.0f))
+            {
                 list.Remove(e);
                 delete p;
             }
@@ -89,7 +94,8 @@ void BM_ChunkUpdate(benchmark::State& state)
     db.CalculateBounds();
     VX3D_ChunkManager manager;
     for (int i = 0; i < state.range(0); ++i)
-        manager.BuildChunksFromMesh(VX3D_Colour(1.0f, 1.0f, 1.0f), mesh, nullptr, -1, IDENTITY_MATRIX, ZERO_VECTOR, 0);
+        manager.BuildChunksFromMesh(VX3D_Colour(1.0f, 1.0f, 1.0f), mesh, nullptr, -1, IDENTITY_MATRIX,
+                                    ZERO_VECTOR, 0);
     for (VX3D_ListEntry* e = manager.GetEntries().GetHeadEntry(); e; e = e->m_pNext)
         VX3D_List<VX3D_ChunkEntry>::GetItem(e)->m_pChunk->m_lifetime = 1e30f;
     for (auto _ : state)

@@ -18,9 +18,9 @@ class VX3D_ParticleEmitter;
 // The faces of one mesh group within a chunk.
 struct VX3D_ChunkGroup
 {
-    u32 m_group;                            // mesh group index
-    std::vector<GroupFace> m_faces;         // chunk-local vertex indices; uvs index the shared array
-    VX3D_LightingMaterial* m_pMaterial;     // the group's; not owned
+    u32 m_group;                        // mesh group index
+    std::vector<GroupFace> m_faces;     // chunk-local vertex indices; uvs index the shared array
+    VX3D_LightingMaterial* m_pMaterial; // the group's; not owned
 };
 
 class VX3D_Chunk
@@ -45,12 +45,12 @@ public:
     VX3D_Colour m_team_colour;
     std::vector<Vector3> m_positions; // relative to the chunk's centre
     std::vector<Vector3> m_normals;
-    VX3D_ChunkMeshData* m_pData;      // one reference held
-    Vector3 m_velocity;               // units per second
-    Vector3 m_spin;                   // radians per second about x, y, z
-    float m_lifetime;                 // seconds left
+    VX3D_ChunkMeshData* m_pData;                // one reference held
+    Vector3 m_velocity;                         // units per second
+    Vector3 m_spin;                             // radians per second about x, y, z
+    float m_lifetime;                           // seconds left
     VX3D_ParticleEmitter* m_pEmitter = nullptr; // owned, may be null
-    Matrix34 m_matrix;                // world; T is the chunk's world position
+    Matrix34 m_matrix;                          // world; T is the chunk's world position
 };
 
 // Lights every chunk vertex with the frame's lights into the target workspace

@@ -17,14 +17,14 @@ class VX3D_Node;
 // Tuning of the debris.
 struct VX3D_ChunkTuning
 {
-    int m_max_chunks = 3000;          // more than this: the oldest goes before a new one
-    float m_lifetime = 3.0f;          // mean seconds
-    float m_lifetime_spread = 1.0f;   // +- seconds
-    float m_spin = 4.0f;              // max radians per second per axis
-    float m_speed = 200.0f;           // max units per second
-    float m_radius_factor = 0.6f;     // chunk radius per database radius
-    float m_edge_factor = 0.7f;       // subdivision edge limit per chunk radius
-    float m_emitter_chance = 0.02f;   // at detail level 4 with emitters allowed
+    int m_max_chunks = 3000;        // more than this: the oldest goes before a new one
+    float m_lifetime = 3.0f;        // mean seconds
+    float m_lifetime_spread = 1.0f; // +- seconds
+    float m_spin = 4.0f;            // max radians per second per axis
+    float m_speed = 200.0f;         // max units per second
+    float m_radius_factor = 0.6f;   // chunk radius per database radius
+    float m_edge_factor = 0.7f;     // subdivision edge limit per chunk radius
+    float m_emitter_chance = 0.02f; // at detail level 4 with emitters allowed
 };
 extern const VX3D_ChunkTuning g_ChunkTuning;
 

@@ -41,7 +41,7 @@ private:
     bool ApplyRecord(int index, bool forward);
     void TakeGeometry();
 
-    VX3D_MRMResult* m_pResult = nullptr; // the generator's; released through it
+    VX3D_MRMResult* m_pResult = nullptr;                   // the generator's; released through it
     VX3D_ProgressiveMeshGenerator* m_pGenerator = nullptr; // that made the result
     float m_ratio = 0.0f;
     uint32_t m_input_faces = 0;    // face capacity of the generator's arrays

@@ -31,8 +31,8 @@ class VX3D_ParticleEmitter : public VX3D_Node
 {
 public:
     VX3D_ParticleEmitter(VX3D_Database* database, VX3D_Node* parent, const char* name,
-                         VX3D_SpriteNodeData* definition, float spreadAngle, float expansionRate, float lifespan,
-                         float velocity);
+                         VX3D_SpriteNodeData* definition, float spreadAngle, float expansionRate,
+                         float lifespan, float velocity);
 
     // 12 (instance) with a template, 15 (template) without.
     VX3D_ElementType GetType() const override;
@@ -74,11 +74,11 @@ protected:
     virtual float GetFiringBeamLength() const { return 0.0f; }
 
     VX3D_ParticleEmitter* m_pTemplate = nullptr; // null for a template
-    VX3D_Colour m_colour;                         // the sprite table's "pixel"
-    VX3D_SpriteNodeData* m_pDefinition;           // not owned (its database's)
-    float m_spread_angle;                         // radians, per random Euler angle
-    float m_expansion_rate;                       // drawn size growth per second of age
-    float m_velocity;                             // distance per second (random particles: per update scale)
-    float m_lifespan;                             // seconds (0 for a beam)
-    u8 m_active = 1;                              // fires only while set
+    VX3D_Colour m_colour;                        // the sprite table's "pixel"
+    VX3D_SpriteNodeData* m_pDefinition;          // not owned (its database's)
+    float m_spread_angle;                        // radians, per random Euler angle
+    float m_expansion_rate;                      // drawn size growth per second of age
+    float m_velocity;                            // distance per second (random particles: per update scale)
+    float m_lifespan;                            // seconds (0 for a beam)
+    u8 m_active = 1;                             // fires only while set
 };

@@ -47,7 +47,8 @@ struct VX3D_MRMGroupRecord
     uint8_t m_reserved[256];
 };
 static_assert(sizeof(VX3D_MRMGroupRecord) == 824, "group record is 824 bytes");
-static_assert(offsetof(VX3D_MRMGroupRecord, m_diffuse) == 272 && offsetof(VX3D_MRMGroupRecord, m_specular) == 288 &&
+static_assert(offsetof(VX3D_MRMGroupRecord, m_diffuse) == 272 &&
+                  offsetof(VX3D_MRMGroupRecord, m_specular) == 288 &&
                   offsetof(VX3D_MRMGroupRecord, m_specular_power) == 304 &&
                   offsetof(VX3D_MRMGroupRecord, m_texture_name) == 312,
               "group record offsets");
@@ -143,7 +144,8 @@ public:
     virtual void Reserved2() {}
     virtual void Reserved3() {}
     // Slot 4.
-    virtual HRESULT Generate(const VX3D_MRMInput* input, const VX3D_MRMOptions* options, VX3D_MRMResult** result) = 0;
+    virtual HRESULT Generate(const VX3D_MRMInput* input, const VX3D_MRMOptions* options,
+                             VX3D_MRMResult** result) = 0;
     // Slot 5.
     virtual void Release(VX3D_MRMResult* result) = 0;
 

@@ -21,7 +21,8 @@ public:
     // current instance's x scale factor, when not exactly 1, scales it.
     static void DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3& position,
                                 const Vector2& size);
-    static void DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3& position, float size);
+    static void DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3& position,
+                                float size);
     // Quad of four world-space corners, sorted at corner 0's view depth.
     static void DrawOriented3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3* corners);
     // Camera-facing strip from start to end (current camera), sorted at depth 0.
@@ -29,5 +30,6 @@ public:
                            float endWidth);
     // The common back end; depth is the sort key. Returns the number of
     // vertices drawn or queued (0 when rejected or clipped away).
-    static int ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transform, const Vector3* corners, float depth);
+    static int ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transform, const Vector3* corners,
+                               float depth);
 };

@@ -56,6 +56,6 @@ private:
     VX3D_Sprite* m_pSprite = nullptr; // not owned
     u8 m_billboard = 1;
     u8 m_visible = 1;
-    Vector3* m_pCorners = nullptr;    // owned, four corners
+    Vector3* m_pCorners = nullptr;                    // owned, four corners
     std::vector<VX3D_AnimationChannel*> m_animations; // not owned
 };

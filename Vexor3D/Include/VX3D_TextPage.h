@@ -19,9 +19,9 @@ public:
     VX3D_TextPage(const VX3D_TextPage&) = delete;
     VX3D_TextPage& operator=(const VX3D_TextPage&) = delete;
 
-    float m_hold_time;     // seconds between fade-in and fly-away
+    float m_hold_time; // seconds between fade-in and fly-away
     VX3D_Colour m_colour;
-    Vector3 m_scale;       // the engine's non-uniform scale while it draws
-    VX3D_Font3D* m_pFont;  // not owned
-    char* m_pText;         // owned copy; may be null
+    Vector3 m_scale;      // the engine's non-uniform scale while it draws
+    VX3D_Font3D* m_pFont; // not owned
+    char* m_pText;        // owned copy; may be null
 };

@@ -7,10 +7,10 @@
 
 class VX3D_TextPage;
 
-constexpr float VX3D_TEXT_FADE_IN = 1.0f;       // seconds
-constexpr float VX3D_TEXT_FLY_TIME = 3.0f;      // seconds
-constexpr float VX3D_TEXT_FADE_OUT = 1.0f;      // the last part of the flight
-constexpr float VX3D_TEXT_FLY_SPEED = 150.0f;   // units per second along world z
+constexpr float VX3D_TEXT_FADE_IN = 1.0f;     // seconds
+constexpr float VX3D_TEXT_FLY_TIME = 3.0f;    // seconds
+constexpr float VX3D_TEXT_FADE_OUT = 1.0f;    // the last part of the flight
+constexpr float VX3D_TEXT_FLY_SPEED = 150.0f; // units per second along world z
 
 class VX3D_TextPageInstance
 {
@@ -26,6 +26,6 @@ public:
     VX3D_TextPage* m_pPage; // not owned
     Matrix34 m_matrix;      // placement; translation moves while flying away
     Vector3 m_start_position;
-    float m_start_time;     // engine seconds
+    float m_start_time; // engine seconds
     float m_alpha = 1.0f;
 };

@@ -51,9 +51,9 @@ private:
     void DeleteShownPages();
 
     u8 m_paused = 0;
-    VX3D_Font3D* m_pFont;                       // not owned
-    VX3D_List<VX3D_TextPageInstance> m_shown;   // owned, in start order
-    VX3D_List<VX3D_TextPage> m_pages;           // owned, in file order
-    VX3D_ListEntry* m_pNextPage = nullptr;      // entry of m_pages
-    float m_start_time = -1.0f;                 // engine seconds; -1 = not scheduled
+    VX3D_Font3D* m_pFont;                     // not owned
+    VX3D_List<VX3D_TextPageInstance> m_shown; // owned, in start order
+    VX3D_List<VX3D_TextPage> m_pages;         // owned, in file order
+    VX3D_ListEntry* m_pNextPage = nullptr;    // entry of m_pages
+    float m_start_time = -1.0f;               // engine seconds; -1 = not scheduled
 };

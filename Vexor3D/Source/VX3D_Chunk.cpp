@@ -39,7 +39,8 @@ bool Grow(DynArray<u32>& a, int n)
 const u8* VertexUseFlags(int n)
 {
     const int had = g_vertex_use.GetCount();
-    if (had < n) {
+    if (had < n)
+    {
         if (!g_vertex_use.SetSize(n))
             return nullptr;
         for (int i = had; i < n; ++i)
@@ -67,19 +68,23 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
     Matrix34 inverse;
     Matrix34::InverseRigid(&inverse, chunk->m_matrix);
     VX3D_Colour base = ws->m_ambient;
-    if (engine) {
+    if (engine)
+    {
         base.r += engine->m_ambient_colour.r;
         base.g += engine->m_ambient_colour.g;
         base.b += engine->m_ambient_colour.b;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         ws->m_diffuse_sums[i] = base;
         if (specular)
             ws->m_specular_sums[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
-    if (engine) {
+    if (engine)
+    {
         VX3D_List<LightRecord>& lights = engine->GetLightList();
-        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext) {
+        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)
+        {
             LightRecord* record = VX3D_List<LightRecord>::GetItem(e);
             if (!record || !record->light)
                 continue;
@@ -91,16 +96,19 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
                 continue;
             light->SetColour(record->colour);
             if (specular)
-                light->LightVerticesTwoSidedSpecular(chunk->m_positions.data(), chunk->m_normals.data(), n, use);
+                light->LightVerticesTwoSidedSpecular(chunk->m_positions.data(), chunk->m_normals.data(), n,
+                                                     use);
             else
                 light->LightVerticesTwoSided(chunk->m_positions.data(), chunk->m_normals.data(), n, use);
         }
     }
     const uint32_t alpha = OpacityToAlpha(device ? device->GetCurrentOpacity() : 1.0f);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         ClampColour(&ws->m_diffuse_sums[i]);
         ws->m_packed_diffuse[i] = (ws->m_diffuse_sums[i].ToRGB() & 0x00FFFFFFu) | alpha;
-        if (specular) {
+        if (specular)
+        {
             ClampColour(&ws->m_specular_sums[i]);
             ws->m_packed_specular[i] = ws->m_specular_sums[i].ToRGB() & 0x00FFFFFFu;
         }
@@ -124,32 +132,40 @@ VX3D_Chunk::VX3D_Chunk(const VX3D_Colour& teamColour, VX3D_ChunkMeshData* data, 
       m_lifetime(0.0f), m_matrix(world)
 {
     VX3D_ASSERT_AT(data != nullptr, "VX3D_ChunkManager", 562);
-    if (data) {
+    if (data)
+    {
         data->AddRef();
         // Mesh vertex -> chunk vertex, made as the faces meet them.
         std::vector<int> local(static_cast<size_t>(data->m_positions.GetCount()), -1);
-        for (u16 index : faces) {
+        for (u16 index : faces)
+        {
             if (index >= data->m_faces.GetCount())
                 continue;
             const ChunkFace& source = data->m_faces[index];
             VX3D_ChunkGroup* group = nullptr;
-            for (VX3D_ChunkGroup& g : m_groups) {
-                if (g.m_group == source.group) {
+            for (VX3D_ChunkGroup& g : m_groups)
+            {
+                if (g.m_group == source.group)
+                {
                     group = &g;
                     break;
                 }
             }
-            if (!group) {
-                VX3D_LightingMaterial* material = static_cast<int>(source.group) < data->m_group_materials.GetCount()
-                                                      ? data->m_group_materials[static_cast<int>(source.group)]
-                                                      : nullptr;
+            if (!group)
+            {
+                VX3D_LightingMaterial* material =
+                    static_cast<int>(source.group) < data->m_group_materials.GetCount()
+                        ? data->m_group_materials[static_cast<int>(source.group)]
+                        : nullptr;
                 m_groups.push_back(VX3D_ChunkGroup{source.group, {}, material});
                 group = &m_groups.back();
             }
             GroupFace face = source.face;
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 3; ++k)
+            {
                 int& slot = local[face.vertex[k]];
-                if (slot < 0) {
+                if (slot < 0)
+                {
                     slot = static_cast<int>(m_positions.size());
                     m_positions.push_back(data->m_positions[face.vertex[k]]);
                     m_normals.push_back(data->m_normals[face.vertex[k]]);
@@ -230,8 +246,8 @@ bool VX3D_Chunk::Render()
     if (outside_all != 0)
         return false;
 
-    VX3D_TextureMaterial* material = m_pData->m_pTextureMaterial ? m_pData->m_pTextureMaterial
-                                                                 : engine->GetDefaultTextureMaterial();
+    VX3D_TextureMaterial* material =
+        m_pData->m_pTextureMaterial ? m_pData->m_pTextureMaterial : engine->GetDefaultTextureMaterial();
     if (material)
         material->Activate();
     const bool sorting = device->NeedsZSort();
@@ -239,11 +255,13 @@ bool VX3D_Chunk::Render()
     // chunk's own view depth serves for all its faces.
     ws->m_sort_depth = VX3D_Node::m_current_world_view_matrix.T.z;
 
-    for (VX3D_ChunkGroup& group : m_groups) {
+    for (VX3D_ChunkGroup& group : m_groups)
+    {
         const int count = static_cast<int>(group.m_faces.size());
         if (!Grow(g_face_unions, count) || !Grow(g_face_masks, count))
             return false;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
+        {
             const GroupFace& f = group.m_faces[static_cast<size_t>(i)];
             const u32 c0 = ws->m_clip_codes[f.vertex[0]];
             const u32 c1 = ws->m_clip_codes[f.vertex[1]];
@@ -251,7 +269,8 @@ bool VX3D_Chunk::Render()
             g_face_unions[i] = c0 | c1 | c2;
             g_face_masks[i] = (~c0 | ~c1 | ~c2) & 63u;
         }
-        VX3D_LightingMaterial* lighting = group.m_pMaterial ? group.m_pMaterial : engine->GetDefaultLightingMaterial();
+        VX3D_LightingMaterial* lighting =
+            group.m_pMaterial ? group.m_pMaterial : engine->GetDefaultLightingMaterial();
         if (!lighting)
             continue;
         if (lighting->m_team)
@@ -267,7 +286,8 @@ bool VX3D_Chunk::Render()
         device->SetSpecular(specular);
         device->SetColourModulate(true);
         const Vector2* uvs = m_pData->m_uvs.GetData();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
+        {
             if (g_face_masks[i] != 63u)
                 continue;
             const GroupFace* f = &group.m_faces[static_cast<size_t>(i)];
@@ -277,13 +297,16 @@ bool VX3D_Chunk::Render()
                 ws->AddClippedTriangle(f, g_face_unions[i], &m_pData->m_uv_offset, uvs);
         }
         ws->UnlockBuffers();
-        if (!sorting) {
-            if (!material) {
+        if (!sorting)
+        {
+            if (!material)
+            {
                 ws->Flush();
                 continue;
             }
             const int passes = material->GetPassCount(m_pData->m_textures, m_pData->m_render_flags);
-            for (int pass = 0; pass < passes; ++pass) {
+            for (int pass = 0; pass < passes; ++pass)
+            {
                 material->SetPassRenderState(pass, m_pData->m_textures);
                 ws->Flush();
             }

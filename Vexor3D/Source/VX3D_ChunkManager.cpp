@@ -28,7 +28,8 @@ bool IsAliveDatabase(const VX3D_Database* database)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (!engine || !database)
         return false;
-    for (VX3D_Database* d = engine->GetFirstDatabase(); d; d = engine->GetNextDatabase(d)) {
+    for (VX3D_Database* d = engine->GetFirstDatabase(); d; d = engine->GetNextDatabase(d))
+    {
         if (d == database)
             return true;
     }
@@ -55,7 +56,8 @@ void VX3D_ChunkManager::RemoveEntry(VX3D_ListEntry* entry)
     --m_count;
     if (!record)
         return;
-    if (record->m_owned && record->m_pChunk) {
+    if (record->m_owned && record->m_pChunk)
+    {
         // Someone deleted every database: the emitter went with "chunk_db".
         if (record->m_pChunk->m_pEmitter && !IsAliveDatabase(m_pDatabase))
             record->m_pChunk->m_pEmitter = nullptr;
@@ -72,7 +74,8 @@ void VX3D_ChunkManager::RemoveAll()
 }
 
 int VX3D_ChunkManager::AddNodeChunks(const VX3D_Colour& teamColour, VX3D_Node* node, const Vector3* vector,
-                                     int budget, const Matrix34& matrix, const Vector3& extra, int emitterFlag)
+                                     int budget, const Matrix34& matrix, const Vector3& extra,
+                                     int emitterFlag)
 {
     return Walk(teamColour, node, vector, budget, matrix, extra, emitterFlag, 0);
 }
@@ -83,8 +86,10 @@ int VX3D_ChunkManager::Walk(const VX3D_Colour& teamColour, VX3D_Node* node, cons
     if (!node || depth > MAX_WALK_DEPTH)
         return budget;
     int remaining = budget;
-    if (!(node->GetFlags() & VX3D_NODE_HIDDEN)) {
-        if (VX3D_Mesh* mesh = dynamic_cast<VX3D_Mesh*>(node)) {
+    if (!(node->GetFlags() & VX3D_NODE_HIDDEN))
+    {
+        if (VX3D_Mesh* mesh = dynamic_cast<VX3D_Mesh*>(node))
+        {
             remaining -= BuildChunksFromMesh(teamColour, mesh, vector, remaining, matrix, extra, emitterFlag);
             if (remaining == 0)
                 return 0;
@@ -92,7 +97,8 @@ int VX3D_ChunkManager::Walk(const VX3D_Colour& teamColour, VX3D_Node* node, cons
     }
     if (node->GetFlags() & VX3D_NODE_NO_DESCENT)
         return remaining;
-    for (VX3D_Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+    for (VX3D_Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+    {
         remaining = Walk(teamColour, child, vector, remaining, matrix, extra, emitterFlag, depth + 1);
         if (remaining == 0)
             return 0;
@@ -100,8 +106,9 @@ int VX3D_ChunkManager::Walk(const VX3D_Colour& teamColour, VX3D_Node* node, cons
     return remaining;
 }
 
-int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_Mesh* mesh, const Vector3*, int budget,
-                                           const Matrix34& matrix, const Vector3&, int emitterFlag)
+int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_Mesh* mesh, const Vector3*,
+                                           int budget, const Matrix34& matrix, const Vector3&,
+                                           int emitterFlag)
 {
     if (!mesh)
         return 0;
@@ -117,7 +124,8 @@ int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_M
         return 0;
     const int n = data->CopyFromMesh(mesh, limit, g_ChunkTuning.m_edge_factor * radius);
     DynArray<u16> pool;
-    if (n > 0 && pool.SetSize(n)) {
+    if (n > 0 && pool.SetSize(n))
+    {
         for (int i = 0; i < n; ++i)
             pool[i] = static_cast<u16>(i);
     }
@@ -126,7 +134,8 @@ int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_M
     const VX3D_StartupOptions* options = engine ? engine->GetStartupOptions() : nullptr;
     const bool emitters = emitterFlag != 0 && options && options->m_texture_detail == 4;
     DynArray<u16> faces;
-    while (pool.GetCount() > 0) {
+    while (pool.GetCount() > 0)
+    {
         if (m_count > g_ChunkTuning.m_max_chunks)
             RemoveEntry(m_entries.GetHeadEntry());
         faces.Clear();
@@ -134,16 +143,19 @@ int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_M
         VX3D_Chunk* chunk = new (std::nothrow) VX3D_Chunk(teamColour, data, world, faces);
         if (!chunk)
             break;
-        if (emitters && SRandom::RandomScaled(1.0f) < g_ChunkTuning.m_emitter_chance) {
+        if (emitters && SRandom::RandomScaled(1.0f) < g_ChunkTuning.m_emitter_chance)
+        {
             if (!m_pDatabase || !IsAliveDatabase(m_pDatabase))
                 m_pDatabase = new (std::nothrow) VX3D_Database("chunk_db");
-            if (m_pDatabase) {
-                chunk->m_pEmitter =
-                    VX3D_GraphicsEngine::CreateParticleEmitter(m_pDatabase, nullptr, "chunk", EMITTER_NAMES[SRandom::Random(3)]);
+            if (m_pDatabase)
+            {
+                chunk->m_pEmitter = VX3D_GraphicsEngine::CreateParticleEmitter(
+                    m_pDatabase, nullptr, "chunk", EMITTER_NAMES[SRandom::Random(3)]);
             }
         }
         VX3D_ChunkEntry* record = new (std::nothrow) VX3D_ChunkEntry{true, chunk};
-        if (!record || !m_entries.AddTail(record)) {
+        if (!record || !m_entries.AddTail(record))
+        {
             delete record;
             delete chunk;
             break;
@@ -157,14 +169,16 @@ int VX3D_ChunkManager::BuildChunksFromMesh(const VX3D_Colour& teamColour, VX3D_M
 void VX3D_ChunkManager::Update(float dt)
 {
     VX3D_ListEntry* e = m_entries.GetHeadEntry();
-    while (e) {
+    while (e)
+    {
         VX3D_ListEntry* next = e->m_pNext;
         VX3D_ChunkEntry* record = VX3D_List<VX3D_ChunkEntry>::GetItem(e);
         VX3D_Chunk* chunk = record ? record->m_pChunk : nullptr;
-        if (chunk) {
+        if (chunk)
+        {
             Matrix34 turned;
-            Matrix34::ApplyAngularVelocity(&turned, chunk->m_matrix, chunk->m_spin.x, chunk->m_spin.y, chunk->m_spin.z,
-                                           dt);
+            Matrix34::ApplyAngularVelocity(&turned, chunk->m_matrix, chunk->m_spin.x, chunk->m_spin.y,
+                                           chunk->m_spin.z, dt);
             chunk->m_matrix.X = turned.X;
             chunk->m_matrix.Y = turned.Y;
             chunk->m_matrix.Z = turned.Z;
@@ -185,7 +199,8 @@ void VX3D_ChunkManager::Render()
     const u8 dot3_off = options ? options->m_dot3_off : 0;
     if (options)
         options->m_dot3_off = 1;
-    for (VX3D_ListEntry* e = m_entries.GetHeadEntry(); e; e = e->m_pNext) {
+    for (VX3D_ListEntry* e = m_entries.GetHeadEntry(); e; e = e->m_pNext)
+    {
         VX3D_ChunkEntry* record = VX3D_List<VX3D_ChunkEntry>::GetItem(e);
         if (record && record->m_pChunk)
             record->m_pChunk->Render();

@@ -17,7 +17,8 @@ bool NameStartsWithLod(const char* name)
     if (!name)
         return false;
     const char lod[3] = {'l', 'o', 'd'};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         char c = name[i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -59,15 +60,19 @@ int VX3D_LODControlNode::CollectLODs()
     for (VX3D_Node* child = m_pFirstChild; child; child = child->GetNextSibling())
         count += NameStartsWithLod(child->GetName()) ? 1 : 0;
 
-    if (count > 0) {
+    if (count > 0)
+    {
         m_pEntries = new (std::nothrow) VX3D_LODEntry*[count];
-        if (!m_pEntries) {
-            VX3D_Error("VX3D_LODControlNode::CollectLODs: out of memory for '%s'", GetName() ? GetName() : "");
+        if (!m_pEntries)
+        {
+            VX3D_Error("VX3D_LODControlNode::CollectLODs: out of memory for '%s'",
+                       GetName() ? GetName() : "");
             return 0;
         }
         // Entries go in at the front, so the list runs against the child order.
         int index = count;
-        for (VX3D_Node* child = m_pFirstChild; child; child = child->GetNextSibling()) {
+        for (VX3D_Node* child = m_pFirstChild; child; child = child->GetNextSibling())
+        {
             if (!NameStartsWithLod(child->GetName()))
                 continue;
             VX3D_LODEntry* entry = new (std::nothrow) VX3D_LODEntry;
@@ -79,14 +84,15 @@ int VX3D_LODControlNode::CollectLODs()
             HideEntry(entry);
         }
         // Entries that could not be made leave a gap at the front; close it.
-        if (index > 0) {
+        if (index > 0)
+        {
             std::copy(m_pEntries + index, m_pEntries + count, m_pEntries);
             count -= index;
         }
         m_entry_count = count;
-        std::stable_sort(m_pEntries, m_pEntries + m_entry_count, [](const VX3D_LODEntry* a, const VX3D_LODEntry* b) {
-            return a->m_triangle_count < b->m_triangle_count;
-        });
+        std::stable_sort(m_pEntries, m_pEntries + m_entry_count,
+                         [](const VX3D_LODEntry* a, const VX3D_LODEntry* b)
+                         { return a->m_triangle_count < b->m_triangle_count; });
     }
 
     BoundingSphere sphere;
@@ -134,10 +140,14 @@ void VX3D_LODControlNode::SetDetailLevel(int level)
 
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     int index;
-    if (engine && engine->IsMRMEnabled()) {
+    if (engine && engine->IsMRMEnabled())
+    {
         index = m_entry_count - 1;
-    } else {
-        if (level == -1) {
+    }
+    else
+    {
+        if (level == -1)
+        {
             const Vector3 p = m_current_world_view_matrix.T + m_bounding_centre;
             level = SelectLODByDistance(p);
             const VX3D_StartupOptions* options = engine ? engine->GetStartupOptions() : nullptr;

@@ -43,7 +43,8 @@ VX3D_Mesh_MRM::~VX3D_Mesh_MRM()
 VX3D_ProgressiveMeshGenerator* VX3D_Mesh_MRM::Generator()
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    return engine ? static_cast<VX3D_ProgressiveMeshGenerator*>(engine->m_pProgressiveMeshGenerator) : nullptr;
+    return engine ? static_cast<VX3D_ProgressiveMeshGenerator*>(engine->m_pProgressiveMeshGenerator)
+                  : nullptr;
 }
 
 int VX3D_Mesh_MRM::GetLevel() const
@@ -77,14 +78,17 @@ int VX3D_Mesh_MRM::Prepare(int flags)
 
     std::vector<float> positions(vertices * 3);
     std::vector<float> normals(vertices * 3);
-    for (uint32_t i = 0; i < vertices; ++i) {
-        for (int k = 0; k < 3; ++k) {
+    for (uint32_t i = 0; i < vertices; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
             positions[i * 3 + k] = GetPositions()[i][k];
             normals[i * 3 + k] = GetNormals()[i][k];
         }
     }
     std::vector<float> uv_copy(uvs * 2);
-    for (uint32_t i = 0; i < uvs; ++i) {
+    for (uint32_t i = 0; i < uvs; ++i)
+    {
         uv_copy[i * 2] = GetUVs()[i].x;
         uv_copy[i * 2 + 1] = GetUVs()[i].y;
     }
@@ -92,13 +96,16 @@ int VX3D_Mesh_MRM::Prepare(int flags)
     std::vector<VX3D_MRMFaceRecord> face_records(faces);
     std::vector<VX3D_MRMGroupRecord> group_records(static_cast<size_t>(GetGroupCount()));
     uint32_t f = 0;
-    for (int g = 0; g < GetGroupCount(); ++g) {
+    for (int g = 0; g < GetGroupCount(); ++g)
+    {
         const VX3D_VertexLighting_Group* group = GetGroup(g);
-        for (uint32_t i = 0; i < group->GetFaceCount(); ++i, ++f) {
+        for (uint32_t i = 0; i < group->GetFaceCount(); ++i, ++f)
+        {
             const GroupFace& face = group->GetFaces()[i];
             VX3D_MRMFaceRecord& r = face_records[f];
             r.m_group = r.m_group_again = static_cast<uint32_t>(g);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 3; ++k)
+            {
                 triples[f * 3 + k] = face.vertex[k];
                 r.m_uv[k] = face.uv[k];
                 r.m_vertex[k] = face.vertex[k];
@@ -106,7 +113,8 @@ int VX3D_Mesh_MRM::Prepare(int flags)
         }
         VX3D_MRMGroupRecord& record = group_records[static_cast<size_t>(g)];
         std::memset(&record, 0, sizeof(record));
-        if (const VX3D_LightingMaterial* material = group->GetMaterial()) {
+        if (const VX3D_LightingMaterial* material = group->GetMaterial())
+        {
             CopyName(record.m_material_name, material->GetName());
             CopyColour(record.m_ambient, material->m_ambient);
             CopyColour(record.m_diffuse, material->m_diffuse);
@@ -147,7 +155,8 @@ int VX3D_Mesh_MRM::Prepare(int flags)
     if (generator->Generate(&input, &options, &result) == VX3D_MRM_FAILED)
         return 1;
     // A result without its two records cannot be walked: keep the plain mesh.
-    if (!result || !result->m_pGeometry || !result->m_pCollapses) {
+    if (!result || !result->m_pGeometry || !result->m_pCollapses)
+    {
         if (result)
             generator->Release(result);
         VX3D_Error("VX3D_Mesh_MRM '%s': the generator gave no usable result", GetName() ? GetName() : "");
@@ -168,7 +177,8 @@ bool VX3D_Mesh_MRM::ApplyRecord(int index, bool forward)
 {
     VX3D_MRMGeometry& geometry = *m_pResult->m_pGeometry;
     const VX3D_MRMCollapse& record = m_pResult->m_pCollapses->m_records[index];
-    for (uint16_t c = 0; record.m_changes && c < record.m_change_count; ++c) {
+    for (uint16_t c = 0; record.m_changes && c < record.m_change_count; ++c)
+    {
         const VX3D_MRMChange& change = record.m_changes[c];
         // Changes past the arrays' room are the generator's fault; skip them.
         if (change.m_face >= m_input_faces)
@@ -181,16 +191,21 @@ bool VX3D_Mesh_MRM::ApplyRecord(int index, bool forward)
         else if (change.m_kind >= 7 && change.m_kind <= 9 && geometry.m_faces)
             geometry.m_faces[change.m_face].m_uv[change.m_kind - 7] = value;
     }
-    if (forward) {
+    if (forward)
+    {
         geometry.m_face_count += record.m_face_delta;
         geometry.m_vertex_count += record.m_vertex_delta;
         geometry.m_uv_count += record.m_uv_delta;
         ++geometry.m_level;
-    } else {
-        geometry.m_face_count -= geometry.m_face_count >= record.m_face_delta ? record.m_face_delta : geometry.m_face_count;
-        geometry.m_vertex_count -=
-            geometry.m_vertex_count >= record.m_vertex_delta ? record.m_vertex_delta : geometry.m_vertex_count;
-        geometry.m_uv_count -= geometry.m_uv_count >= record.m_uv_delta ? record.m_uv_delta : geometry.m_uv_count;
+    }
+    else
+    {
+        geometry.m_face_count -=
+            geometry.m_face_count >= record.m_face_delta ? record.m_face_delta : geometry.m_face_count;
+        geometry.m_vertex_count -= geometry.m_vertex_count >= record.m_vertex_delta ? record.m_vertex_delta
+                                                                                    : geometry.m_vertex_count;
+        geometry.m_uv_count -=
+            geometry.m_uv_count >= record.m_uv_delta ? record.m_uv_delta : geometry.m_uv_count;
         --geometry.m_level;
     }
     return true;
@@ -224,9 +239,11 @@ void VX3D_Mesh_MRM::TakeGeometry()
     const VX3D_MRMGeometry& geometry = *m_pResult->m_pGeometry;
     // Vertices and uvs go into the mesh's own arrays, which hold the most
     // detailed level; anything past them is not taken.
-    const uint32_t vertices = geometry.m_vertex_count < m_input_vertices ? geometry.m_vertex_count : m_input_vertices;
+    const uint32_t vertices =
+        geometry.m_vertex_count < m_input_vertices ? geometry.m_vertex_count : m_input_vertices;
     const uint32_t uvs = geometry.m_uv_count < m_input_uvs ? geometry.m_uv_count : m_input_uvs;
-    for (uint32_t i = 0; geometry.m_positions && geometry.m_normals && i < vertices; ++i) {
+    for (uint32_t i = 0; geometry.m_positions && geometry.m_normals && i < vertices; ++i)
+    {
         GetPositions()[i] = Vector3(geometry.m_positions[i * 3], geometry.m_positions[i * 3 + 1],
                                     geometry.m_positions[i * 3 + 2]);
         GetNormals()[i] =
@@ -237,34 +254,39 @@ void VX3D_Mesh_MRM::TakeGeometry()
 
     const uint32_t faces = geometry.m_face_count < m_input_faces ? geometry.m_face_count : m_input_faces;
     const int groups = GetGroupCount();
-    auto usable = [&](uint32_t f) {
+    auto usable = [&](uint32_t f)
+    {
         if (!geometry.m_faces || !geometry.m_face_indices)
             return false;
         const VX3D_MRMFaceRecord& r = geometry.m_faces[f];
         if (r.m_group >= static_cast<uint32_t>(groups))
             return false;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
+        {
             if (geometry.m_face_indices[f * 3 + k] >= vertices || r.m_uv[k] >= (uvs ? uvs : 1u))
                 return false;
         }
         return true;
     };
     std::vector<uint32_t> counts(static_cast<size_t>(groups), 0);
-    for (uint32_t f = 0; f < faces; ++f) {
+    for (uint32_t f = 0; f < faces; ++f)
+    {
         if (usable(f))
             ++counts[geometry.m_faces[f].m_group];
     }
     for (int g = 0; g < groups; ++g)
         GetGroup(g)->Allocate(counts[static_cast<size_t>(g)], GetGroup(g)->GetMaterial());
     std::vector<uint32_t> filled(static_cast<size_t>(groups), 0);
-    for (uint32_t f = 0; f < faces; ++f) {
+    for (uint32_t f = 0; f < faces; ++f)
+    {
         if (!usable(f))
             continue;
         const VX3D_MRMFaceRecord& r = geometry.m_faces[f];
         VX3D_VertexLighting_Group* group = GetGroup(static_cast<int>(r.m_group));
         const uint32_t slot = filled[r.m_group]++;
         GroupFace& face = group->GetFaces()[slot];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
+        {
             face.vertex[k] = static_cast<uint16_t>(geometry.m_face_indices[f * 3 + k]);
             face.uv[k] = static_cast<uint16_t>(r.m_uv[k]);
         }

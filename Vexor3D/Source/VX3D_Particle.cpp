@@ -16,9 +16,12 @@ VX3D_Particle::VX3D_Particle(const VX3D_ParticleEmitter* emitter)
 {
     const Matrix34& world = VX3D_Node::m_current_world_matrix;
     const float spread = emitter ? emitter->GetSpreadAngle() : 0.0f;
-    if (spread <= 0.0f) {
+    if (spread <= 0.0f)
+    {
         m_matrix = world;
-    } else {
+    }
+    else
+    {
         // Three draws in order become the Euler angles a, b, c.
         const float a = SRandom::RandomSigned() * spread;
         const float b = SRandom::RandomSigned() * spread;

@@ -11,8 +11,8 @@
 #include "VX3D_Particle.h"
 
 VX3D_ParticleEmitter::VX3D_ParticleEmitter(VX3D_Database* database, VX3D_Node* parent, const char* name,
-                                           VX3D_SpriteNodeData* definition, float spreadAngle, float expansionRate,
-                                           float lifespan, float velocity)
+                                           VX3D_SpriteNodeData* definition, float spreadAngle,
+                                           float expansionRate, float lifespan, float velocity)
     : VX3D_Node(database, parent, name, true), m_colour(COLOUR_WHITE), m_pDefinition(definition),
       m_spread_angle(spreadAngle), m_expansion_rate(expansionRate), m_velocity(velocity), m_lifespan(lifespan)
 {
@@ -44,7 +44,8 @@ bool VX3D_ParticleEmitter::AppendParticle(VX3D_Particle* particle)
     if (!particle)
         return false;
     VX3D_List<VX3D_Particle>* list = GetSharedParticleList();
-    if (!list || !list->AddTail(particle)) {
+    if (!list || !list->AddTail(particle))
+    {
         delete particle;
         return false;
     }
@@ -53,7 +54,8 @@ bool VX3D_ParticleEmitter::AppendParticle(VX3D_Particle* particle)
 
 VX3D_Particle* VX3D_ParticleEmitter::CreateParticle(int kind)
 {
-    switch (kind) {
+    switch (kind)
+    {
     case VX3D_PARTICLE_RANDOM:
         return new (std::nothrow) RandomParticle(this);
     case VX3D_PARTICLE_SPRAY:

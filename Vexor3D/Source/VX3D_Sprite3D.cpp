@@ -60,7 +60,8 @@ void VX3D_Sprite3D::DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, co
     float sy = size.y;
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Instance* instance = engine ? engine->GetCurrentInstance() : nullptr;
-    if (instance && instance->GetScale().x != 1.0f) {
+    if (instance && instance->GetScale().x != 1.0f)
+    {
         sx *= instance->GetScale().x;
         sy *= instance->GetScale().x;
     }
@@ -69,7 +70,8 @@ void VX3D_Sprite3D::DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, co
     ClipAndRender3D(sprite, *camera->GetProjection(), corners, p.z);
 }
 
-void VX3D_Sprite3D::DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3& position, float size)
+void VX3D_Sprite3D::DrawBillboard3D(VX3D_Sprite* sprite, VX3D_Camera* camera, const Vector3& position,
+                                    float size)
 {
     DrawBillboard3D(sprite, camera, position, Vector2(size, size));
 }
@@ -82,8 +84,8 @@ void VX3D_Sprite3D::DrawOriented3D(VX3D_Sprite* sprite, VX3D_Camera* camera, con
     ClipAndRender3D(sprite, *camera->GetViewProjection(), corners, depth);
 }
 
-void VX3D_Sprite3D::DrawBeam3D(VX3D_Sprite* sprite, const Vector3& start, const Vector3& end, float startWidth,
-                               float endWidth)
+void VX3D_Sprite3D::DrawBeam3D(VX3D_Sprite* sprite, const Vector3& start, const Vector3& end,
+                               float startWidth, float endWidth)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Camera* camera = engine ? engine->GetCamera() : nullptr;
@@ -101,7 +103,8 @@ void VX3D_Sprite3D::DrawBeam3D(VX3D_Sprite* sprite, const Vector3& start, const 
     ClipAndRender3D(sprite, *camera->GetViewProjection(), corners, 0.0f);
 }
 
-int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transform, const Vector3* corners, float depth)
+int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transform, const Vector3* corners,
+                                   float depth)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Device* device = engine ? engine->GetCurrentDevice() : nullptr;
@@ -113,7 +116,8 @@ int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transfor
     ClipVertex buffer_b[CLIP_BUFFER_VERTICES];
     uint32_t and_codes = CLIP_PLANES_ALL;
     uint32_t or_codes = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         Vector4 h;
         TransformPointHomogeneous(&h, corners[i], transform);
         ClipVertex& v = buffer_a[i];
@@ -157,7 +161,8 @@ int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transfor
 
     const float us[4] = {u0, u1, u1, u0};
     const float vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         buffer_a[i].diffuse = diffuse;
         buffer_a[i].u = us[i];
         buffer_a[i].v = vs[i];
@@ -172,7 +177,8 @@ int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transfor
 
     // Perspective divide and viewport mapping; the w slot becomes rhw.
     const float* viewport = camera->GetViewport();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         ClipVertex& v = result[i];
         const float rhw = 1.0f / v.w;
         v.x = v.x * rhw * (viewport[2] - 1.0f) + viewport[0];
@@ -182,7 +188,8 @@ int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transfor
     }
     ScreenVertex* screen = reinterpret_cast<ScreenVertex*>(result);
 
-    if (sorted) {
+    if (sorted)
+    {
         VX3D_ZSort* zsort = device->GetZSort();
         if (!zsort)
             return 0;
@@ -194,14 +201,16 @@ int VX3D_Sprite3D::ClipAndRender3D(VX3D_Sprite* sprite, const Matrix44& transfor
         return count;
     }
 
-    if (!material) {
+    if (!material)
+    {
         device->DrawTriangleFan(screen, static_cast<uint32_t>(count));
         return count;
     }
     VX3D_TextureList textures;
     textures.Add(texture);
     const int passes = material->GetPassCount(textures, 0);
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass < passes; ++pass)
+    {
         material->SetPassRenderState(pass, textures);
         device->DrawTriangleFan(screen, static_cast<uint32_t>(count));
     }

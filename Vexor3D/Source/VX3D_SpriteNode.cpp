@@ -38,7 +38,8 @@ bool VX3D_SpriteNode::DefinitionName(const char* name, char* out, int outSize)
     while (*name == '_')
         ++name;
     int n = 0;
-    while (name[n] && name[n] != '_' && n < outSize - 1) {
+    while (name[n] && name[n] != '_' && n < outSize - 1)
+    {
         out[n] = name[n];
         ++n;
     }
@@ -61,7 +62,8 @@ VX3D_SpriteNodeData* VX3D_SpriteNode::FindDefinition(const char* nodeName)
 int VX3D_SpriteNode::Load(VX3D_BinaryFileStream*)
 {
     m_pDefinition = FindDefinition(GetName());
-    if (!m_pDefinition) {
+    if (!m_pDefinition)
+    {
         char name[256];
         DefinitionName(GetName(), name, sizeof(name));
         const char* database = GetDatabase() && GetDatabase()->GetName() ? GetDatabase()->GetName() : "";
@@ -76,7 +78,8 @@ void VX3D_SpriteNode::GetBoundingPoints(DynArray<Vector3>& points, const Matrix3
 {
     if (!m_pDefinition)
         return;
-    if (!m_pDefinition->IsBillboard()) {
+    if (!m_pDefinition->IsBillboard())
+    {
         const Vector3* corners = m_pDefinition->GetCorners();
         if (!corners)
             return;
@@ -105,7 +108,8 @@ void VX3D_SpriteNode::Render()
     VX3D_Camera* camera = engine ? engine->GetCamera() : nullptr;
     if (!camera)
         return;
-    if (m_pDefinition->IsBillboard()) {
+    if (m_pDefinition->IsBillboard())
+    {
         VX3D_Sprite3D::DrawBillboard3D(sprite, camera, m_current_world_matrix.T, m_pDefinition->GetSize());
         return;
     }

@@ -36,9 +36,11 @@ void VX3D_SpriteNodeData::SetSize(const Vector2& size, bool billboard)
     m_billboard = billboard ? 1 : 0;
     if (billboard)
         return;
-    if (!m_pCorners) {
+    if (!m_pCorners)
+    {
         m_pCorners = new (std::nothrow) Vector3[4];
-        if (!m_pCorners) {
+        if (!m_pCorners)
+        {
             VX3D_Error("VX3D_SpriteNodeData '%s': out of memory for its corners", GetName() ? GetName() : "");
             return;
         }
@@ -70,19 +72,25 @@ void VX3D_SpriteNodeData::Update()
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Instance* instance = engine ? engine->GetCurrentInstance() : nullptr;
     const float time_offset = instance ? instance->GetSpriteTimeOffset() : 0.0f;
-    for (VX3D_AnimationChannel* channel : m_animations) {
+    for (VX3D_AnimationChannel* channel : m_animations)
+    {
         channel->m_time_offset = time_offset;
         // The sprite tables leave "draw" and "colour" channels unbound: they
         // write the field of whatever they are evaluated onto. Hand each the
         // field of its kind; channels of other kinds only run when bound to a
         // target of their own, never into this record.
-        if (channel->m_target) {
+        if (channel->m_target)
+        {
             channel->Evaluate(nullptr);
-        } else if (channel->m_target_field == 0 && channel->m_value_type == VX3D_ANIM_BOOL) {
+        }
+        else if (channel->m_target_field == 0 && channel->m_value_type == VX3D_ANIM_BOOL)
+        {
             bool visible = m_visible != 0;
             channel->Evaluate(&visible);
             m_visible = visible ? 1 : 0;
-        } else if (channel->m_target_field == 0 && channel->m_value_type == VX3D_ANIM_COLOUR) {
+        }
+        else if (channel->m_target_field == 0 && channel->m_value_type == VX3D_ANIM_COLOUR)
+        {
             channel->Evaluate(&m_colour);
         }
     }

@@ -3,8 +3,8 @@
 
 #include "VX3D_Util.h"
 
-VX3D_TextPage::VX3D_TextPage(const char* text, VX3D_Font3D* font, const VX3D_Colour& colour, const Vector3& scale,
-                             float holdTime)
+VX3D_TextPage::VX3D_TextPage(const char* text, VX3D_Font3D* font, const VX3D_Colour& colour,
+                             const Vector3& scale, float holdTime)
     : m_hold_time(holdTime), m_colour(colour), m_scale(scale), m_pFont(font),
       m_pText(text ? DuplicateString(text) : nullptr)
 {

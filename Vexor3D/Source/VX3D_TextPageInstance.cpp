@@ -15,12 +15,11 @@ class VX3D_Font3D;
 
 namespace
 {
-template <class Font>
-VX3D_TextureMaterial* FontMaterial(Font* font)
+template <class Font> VX3D_TextureMaterial* FontMaterial(Font* font)
 {
-    if constexpr (requires(Font* f) { static_cast<VX3D_TextureMaterial*>(f->GetTextureMaterial()); })
+    if constexpr (requires(Font * f) { static_cast<VX3D_TextureMaterial*>(f->GetTextureMaterial()); })
         return font->GetTextureMaterial();
-    else if constexpr (requires(Font* f) { static_cast<VX3D_TextureMaterial*>(f->m_pTextureMaterial); })
+    else if constexpr (requires(Font * f) { static_cast<VX3D_TextureMaterial*>(f->m_pTextureMaterial); })
         return font->m_pTextureMaterial;
     else
         return nullptr;
@@ -29,12 +28,15 @@ VX3D_TextureMaterial* FontMaterial(Font* font)
 template <class Font>
 void PrintPage(Font* font, const Matrix34& m, const VX3D_Colour& colour, const char* text)
 {
-    if constexpr (requires(Font* f, const Matrix34& mm, const VX3D_Colour& cc, const char* t) {
+    if constexpr (requires(Font * f, const Matrix34& mm, const VX3D_Colour& cc, const char* t) {
                       f->Printf(mm, cc, 0, "%s", t);
-                  }) {
+                  })
+    {
         // Literally: a '%' in the page is text, not a format.
         font->Printf(m, colour, 0, "%s", text);
-    } else {
+    }
+    else
+    {
         (void)font;
         (void)m;
         (void)colour;
@@ -61,7 +63,8 @@ bool VX3D_TextPageInstance::Update(float now)
     const float d = t - (VX3D_TEXT_FADE_IN + hold);
     if (d > VX3D_TEXT_FLY_TIME)
         return true;
-    if (d <= 0.0f) {
+    if (d <= 0.0f)
+    {
         m_alpha = t / VX3D_TEXT_FADE_IN;
         if (m_alpha > 1.0f)
             m_alpha = 1.0f;
@@ -70,7 +73,8 @@ bool VX3D_TextPageInstance::Update(float now)
     m_matrix.T = m_start_position;
     m_matrix.T.z += VX3D_TEXT_FLY_SPEED * d;
     const float fade = d - (VX3D_TEXT_FLY_TIME - VX3D_TEXT_FADE_OUT);
-    if (fade > 0.0f) {
+    if (fade > 0.0f)
+    {
         m_alpha = 1.0f - fade / VX3D_TEXT_FADE_OUT;
         if (m_alpha < 0.0f)
             m_alpha = 0.0f;

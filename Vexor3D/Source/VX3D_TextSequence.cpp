@@ -29,7 +29,8 @@ VX3D_TextSequence::VX3D_TextSequence(VX3D_Database* database, VX3D_Font3D* font,
 VX3D_TextSequence::~VX3D_TextSequence()
 {
     DeleteShownPages();
-    while (VX3D_ListEntry* e = m_pages.GetHeadEntry()) {
+    while (VX3D_ListEntry* e = m_pages.GetHeadEntry())
+    {
         VX3D_TextPage* page = VX3D_List<VX3D_TextPage>::GetItem(e);
         m_pages.Remove(e);
         delete page;
@@ -43,7 +44,8 @@ void VX3D_TextSequence::AddPage(VX3D_TextPage* page)
 {
     if (!page)
         return;
-    if (!m_pages.AddTail(page)) {
+    if (!m_pages.AddTail(page))
+    {
         delete page;
         return;
     }
@@ -54,7 +56,8 @@ void VX3D_TextSequence::AddPage(VX3D_TextPage* page)
 VX3D_TextPage* VX3D_TextSequence::GetPage(int index) const
 {
     int i = 0;
-    for (VX3D_ListEntry* e = m_pages.GetHeadEntry(); e; e = e->m_pNext, ++i) {
+    for (VX3D_ListEntry* e = m_pages.GetHeadEntry(); e; e = e->m_pNext, ++i)
+    {
         if (i == index)
             return VX3D_List<VX3D_TextPage>::GetItem(e);
     }
@@ -68,7 +71,8 @@ VX3D_TextPage* VX3D_TextSequence::GetNextPage() const
 
 void VX3D_TextSequence::DeleteShownPages()
 {
-    while (VX3D_ListEntry* e = m_shown.GetHeadEntry()) {
+    while (VX3D_ListEntry* e = m_shown.GetHeadEntry())
+    {
         VX3D_TextPageInstance* shown = VX3D_List<VX3D_TextPageInstance>::GetItem(e);
         m_shown.Remove(e);
         delete shown;
@@ -78,7 +82,8 @@ void VX3D_TextSequence::DeleteShownPages()
 void VX3D_TextSequence::SetPaused(bool paused)
 {
     m_paused = paused ? 1 : 0;
-    if (!paused) {
+    if (!paused)
+    {
         DeleteShownPages();
         m_start_time = -1.0f;
     }
@@ -100,10 +105,12 @@ void VX3D_TextSequence::Render(const Matrix34& placement)
     engine->m_render_mode = 0;
 
     // A file without pages never starts one.
-    if (!m_paused && m_pNextPage) {
+    if (!m_paused && m_pNextPage)
+    {
         if (m_shown.IsEmpty() && m_start_time == -1.0f)
             m_start_time = now + VX3D_TEXT_PAGE_GAP;
-        if (m_start_time >= 0.0f && now >= m_start_time) {
+        if (m_start_time >= 0.0f && now >= m_start_time)
+        {
             m_start_time = -1.0f;
             VX3D_TextPage* page = VX3D_List<VX3D_TextPage>::GetItem(m_pNextPage);
             VX3D_TextPageInstance* shown = new (std::nothrow) VX3D_TextPageInstance(page, now, placement);
@@ -114,13 +121,17 @@ void VX3D_TextSequence::Render(const Matrix34& placement)
     }
 
     VX3D_ListEntry* e = m_shown.GetHeadEntry();
-    while (e) {
+    while (e)
+    {
         VX3D_ListEntry* next = e->m_pNext;
         VX3D_TextPageInstance* shown = VX3D_List<VX3D_TextPageInstance>::GetItem(e);
-        if (!m_paused && shown->Update(now)) {
+        if (!m_paused && shown->Update(now))
+        {
             m_shown.Remove(e);
             delete shown;
-        } else {
+        }
+        else
+        {
             shown->Draw();
         }
         e = next;

@@ -39,26 +39,31 @@ protected:
         ExtrasFixture::TearDown();
     }
     // Quads of side `size` centred on the given points, in the plane z = c.z.
-    VX3D_Mesh* AddQuads(const char* name, const std::vector<Vector3>& centres, float size, VX3D_Node* parent = nullptr)
+    VX3D_Mesh* AddQuads(const char* name, const std::vector<Vector3>& centres, float size,
+                        VX3D_Node* parent = nullptr)
     {
         VX3D_Mesh* mesh = new VX3D_Mesh(m_model, parent ? parent : m_root, name);
         const int quads = static_cast<int>(centres.size());
         mesh->Allocate(1, quads * 4, quads * 4);
         const float h = size * 0.5f;
-        for (int q = 0; q < quads; ++q) {
+        for (int q = 0; q < quads; ++q)
+        {
             const Vector3& c = centres[static_cast<size_t>(q)];
             const Vector3 corners[4] = {Vector3(c.x - h, c.y - h, c.z), Vector3(c.x + h, c.y - h, c.z),
                                         Vector3(c.x + h, c.y + h, c.z), Vector3(c.x - h, c.y + h, c.z)};
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < 4; ++k)
+            {
                 mesh->GetPositions()[q * 4 + k] = corners[k];
                 mesh->GetUVs()[q * 4 + k] = Vector2(k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f);
             }
         }
         VX3D_VertexLighting_Group* group = mesh->GetGroup(0);
         group->Allocate(static_cast<uint32_t>(quads * 2), nullptr);
-        for (int q = 0; q < quads; ++q) {
+        for (int q = 0; q < quads; ++q)
+        {
             const uint16_t b = static_cast<uint16_t>(q * 4);
-            group->SetFace(static_cast<uint32_t>(q * 2), b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2));
+            group->SetFace(static_cast<uint32_t>(q * 2), b, static_cast<uint16_t>(b + 1),
+                           static_cast<uint16_t>(b + 2));
             group->SetFace(static_cast<uint32_t>(q * 2 + 1), b, static_cast<uint16_t>(b + 2),
                            static_cast<uint16_t>(b + 3));
         }
@@ -72,10 +77,7 @@ protected:
             n += VX3D_List<VX3D_ChunkEntry>::GetItem(e)->m_pChunk->GetFaceCount();
         return n;
     }
-    static VX3D_Chunk* First(VX3D_ChunkManager& manager)
-    {
-        return manager.GetEntries().GetHead()->m_pChunk;
-    }
+    static VX3D_Chunk* First(VX3D_ChunkManager& manager) { return manager.GetEntries().GetHead()->m_pChunk; }
 
     VX3D_Database* m_model = nullptr;
     VX3D_Node* m_root = nullptr;
@@ -90,8 +92,9 @@ TEST_F(ChunkManagerTest, NearbyFacesMakeOneChunkAroundItsCentroid)
     AddQuads("far", {Vector3(100.0f, 0.0f, 0.0f)}, 1.0f)->SetFlags(VX3D_NODE_HIDDEN);
     m_model->CalculateBounds();
     VX3D_ChunkManager manager;
-    EXPECT_EQ(manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, Translated(10.0f, 0.0f, 0.0f), ZERO_VECTOR, 0),
-              0);
+    EXPECT_EQ(
+        manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, Translated(10.0f, 0.0f, 0.0f), ZERO_VECTOR, 0),
+        0);
     ASSERT_EQ(manager.GetChunkCount(), 1);
     VX3D_Chunk* chunk = First(manager);
     EXPECT_EQ(chunk->GetFaceCount(), 4);
@@ -113,8 +116,9 @@ TEST_F(ChunkManagerTest, NearbyFacesMakeOneChunkAroundItsCentroid)
 
 TEST_F(ChunkManagerTest, FarApartFacesMakeSeparateChunks)
 {
-    VX3D_Mesh* mesh = AddQuads("spread", {Vector3(0.0f, 0.0f, 0.0f), Vector3(50.0f, 0.0f, 0.0f),
-                                          Vector3(0.0f, 50.0f, 0.0f), Vector3(-50.0f, 0.0f, 0.0f)},
+    VX3D_Mesh* mesh = AddQuads("spread",
+                               {Vector3(0.0f, 0.0f, 0.0f), Vector3(50.0f, 0.0f, 0.0f),
+                                Vector3(0.0f, 50.0f, 0.0f), Vector3(-50.0f, 0.0f, 0.0f)},
                                1.0f);
     m_model->CalculateBounds();
     ASSERT_LT(0.6f * m_model->m_bounding_radius, 50.0f);
@@ -137,7 +141,8 @@ TEST_F(ChunkManagerTest, TheBudgetLimitsFacesAndEndsTheWalk)
     };
     // With -1 nothing is used up: the walk gives -1 back.
     const Case cases[] = {{-1, -1, 8}, {3, 0, 3}, {4, 0, 4}, {10, 2, 8}, {0, 0, 0}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.budget);
         VX3D_ChunkManager manager;
         EXPECT_EQ(manager.AddNodeChunks(m_team, m_root, nullptr, c.budget, IDENTITY_MATRIX, ZERO_VECTOR, 0),
@@ -170,7 +175,8 @@ TEST_F(ChunkManagerTest, TheCapRemovesTheOldestFirst)
     manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, IDENTITY_MATRIX, ZERO_VECTOR, 0);
     ASSERT_EQ(manager.GetChunkCount(), 1);
     std::vector<VX3D_Chunk*> made;
-    for (int i = 0; i < 3002; ++i) {
+    for (int i = 0; i < 3002; ++i)
+    {
         manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, IDENTITY_MATRIX, ZERO_VECTOR, 0);
         made.push_back(manager.GetEntries().GetTail()->m_pChunk);
     }
@@ -211,7 +217,8 @@ TEST_F(ChunkManagerTest, SubdivisionSplitsLongEdgesAndKeepsTheWinding)
     const int faces = data->CopyFromMesh(mesh, 100, 1.5f);
     EXPECT_GT(faces, 2);
     EXPECT_EQ(faces % 2, 0);
-    for (const ChunkFace& f : data->m_faces) {
+    for (const ChunkFace& f : data->m_faces)
+    {
         const Vector3& a = data->m_positions[f.face.vertex[0]];
         const Vector3& b = data->m_positions[f.face.vertex[1]];
         const Vector3& c = data->m_positions[f.face.vertex[2]];
@@ -224,9 +231,11 @@ TEST_F(ChunkManagerTest, SubdivisionSplitsLongEdgesAndKeepsTheWinding)
     }
     // The area is kept.
     float area = 0.0f;
-    for (const ChunkFace& f : data->m_faces) {
+    for (const ChunkFace& f : data->m_faces)
+    {
         const Vector3& a = data->m_positions[f.face.vertex[0]];
-        area += 0.5f * Cross(data->m_positions[f.face.vertex[1]] - a, data->m_positions[f.face.vertex[2]] - a).z;
+        area +=
+            0.5f * Cross(data->m_positions[f.face.vertex[1]] - a, data->m_positions[f.face.vertex[2]] - a).z;
     }
     EXPECT_NEAR(area, 16.0f, 1e-3f);
     data->Release();
@@ -255,7 +264,8 @@ TEST_F(ChunkManagerTest, EmittersOnlyAtFullDetailWhenAllowed)
         int flag;
         bool some;
     };
-    for (const Case& c : {Case{3, 1, false}, Case{4, 0, false}, Case{4, 1, true}}) {
+    for (const Case& c : {Case{3, 1, false}, Case{4, 0, false}, Case{4, 1, true}})
+    {
         SCOPED_TRACE(c.detail * 10 + c.flag);
         m_options.m_texture_detail = c.detail;
         VX3D_ChunkManager manager;
@@ -263,18 +273,23 @@ TEST_F(ChunkManagerTest, EmittersOnlyAtFullDetailWhenAllowed)
             manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, IDENTITY_MATRIX, ZERO_VECTOR, c.flag);
         ASSERT_EQ(manager.GetChunkCount(), 1600);
         int with = 0;
-        for (VX3D_ListEntry* e = manager.GetEntries().GetHeadEntry(); e; e = e->m_pNext) {
+        for (VX3D_ListEntry* e = manager.GetEntries().GetHeadEntry(); e; e = e->m_pNext)
+        {
             VX3D_Chunk* chunk = VX3D_List<VX3D_ChunkEntry>::GetItem(e)->m_pChunk;
-            if (chunk->m_pEmitter) {
+            if (chunk->m_pEmitter)
+            {
                 ++with;
                 EXPECT_EQ(chunk->m_pEmitter->GetDatabase(), manager.GetDatabase());
                 EXPECT_EQ(chunk->m_pEmitter->GetType(), VX3D_TYPE_PARTICLE_EMITTER);
             }
         }
-        if (c.some) {
+        if (c.some)
+        {
             EXPECT_GT(with, 5);
             EXPECT_LT(with, 100);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(with, 0);
         }
     }

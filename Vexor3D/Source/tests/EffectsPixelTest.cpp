@@ -65,8 +65,7 @@ protected:
     }
 
     // Runs draw inside one frame and returns the presented pixels.
-    template <class Draw>
-    std::vector<uint32_t> Frame(Draw draw)
+    template <class Draw> std::vector<uint32_t> Frame(Draw draw)
     {
         const VX3D_Rect all = {0, 0, 640, 480};
         const VX3D_Colour black = {0, 0, 0};
@@ -84,7 +83,8 @@ protected:
     }
     static uint32_t At(const std::vector<uint32_t>& frame, int x, int y)
     {
-        return frame.empty() ? 0xDEADu : frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] & 0x00FFFFFFu;
+        return frame.empty() ? 0xDEADu
+                             : frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] & 0x00FFFFFFu;
     }
     static int Red(uint32_t c) { return int((c >> 16) & 0xFF); }
     static int Green(uint32_t c) { return int((c >> 8) & 0xFF); }

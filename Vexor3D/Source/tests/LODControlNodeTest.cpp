@@ -53,7 +53,8 @@ public:
 
 bool IsHidden(const VX3D_Node* n)
 {
-    return (n->GetFlags() & (VX3D_NODE_HIDDEN | VX3D_NODE_NO_DESCENT)) == (VX3D_NODE_HIDDEN | VX3D_NODE_NO_DESCENT);
+    return (n->GetFlags() & (VX3D_NODE_HIDDEN | VX3D_NODE_NO_DESCENT)) ==
+           (VX3D_NODE_HIDDEN | VX3D_NODE_NO_DESCENT);
 }
 
 bool IsShown(const VX3D_Node* n)
@@ -98,24 +99,28 @@ TEST_F(LODControlNodeTest, OnlyChildrenNamedLodAreManaged)
         const char* name;
         bool managed;
     };
-    const Case cases[] = {{"lod0", true},   {"LOD_high", true}, {"Lod", true},     {"lOdX", true},
+    const Case cases[] = {{"lod0", true},   {"LOD_high", true}, {"Lod", true},       {"lOdX", true},
                           {"mylod", false}, {"lo", false},      {"geometry", false}, {"l0d", false}};
     std::vector<TriangleNode*> children;
     for (const Case& c : cases)
         children.push_back(new TriangleNode(m_db, m_lod, c.name, 10));
     EXPECT_EQ(m_lod->CollectLODs(), 0);
     EXPECT_EQ(m_lod->GetEntryCount(), 4);
-    for (size_t i = 0; i < children.size(); ++i) {
+    for (size_t i = 0; i < children.size(); ++i)
+    {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(IsHidden(children[i]), cases[i].managed);
-        if (!cases[i].managed) {
+        if (!cases[i].managed)
+        {
             EXPECT_TRUE(IsShown(children[i]));
         }
     }
     // Choosing a level never touches the unmanaged children.
     m_lod->SetDetailLevel(2);
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (!cases[i].managed) {
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (!cases[i].managed)
+        {
             EXPECT_TRUE(IsShown(children[i])) << cases[i].name;
         }
     }
@@ -143,11 +148,13 @@ TEST_F(LODControlNodeTest, LevelsOrderedByTrianglesAndChosenByLevel)
         VX3D_Node* shown;
     };
     const Step steps[] = {{0, low}, {1, mid}, {7, high}, {1, mid}, {0, low}, {-5, low}, {2, high}};
-    for (const Step& s : steps) {
+    for (const Step& s : steps)
+    {
         SCOPED_TRACE(s.level);
         m_lod->SetDetailLevel(s.level);
         EXPECT_EQ(m_lod->GetShownEntry()->m_pNode, s.shown);
-        for (VX3D_Node* n : {static_cast<VX3D_Node*>(low), static_cast<VX3D_Node*>(mid), static_cast<VX3D_Node*>(high)})
+        for (VX3D_Node* n :
+             {static_cast<VX3D_Node*>(low), static_cast<VX3D_Node*>(mid), static_cast<VX3D_Node*>(high)})
             EXPECT_EQ(IsShown(n), n == s.shown) << n->GetName();
     }
 }
@@ -172,7 +179,8 @@ TEST_F(LODControlNodeTest, MultiResolutionShowsTheMostDetailed)
     new TriangleNode(m_db, m_lod, "lod3", 30);
     m_lod->CollectLODs();
     m_engine->SetMRMEnabled(true);
-    for (int level : {-1, 0, 1, 4}) {
+    for (int level : {-1, 0, 1, 4})
+    {
         m_lod->SetDetailLevel(level);
         EXPECT_EQ(m_lod->GetShownEntry()->m_pNode, high) << level;
     }
@@ -181,7 +189,8 @@ TEST_F(LODControlNodeTest, MultiResolutionShowsTheMostDetailed)
 TEST_F(LODControlNodeTest, AutomaticLevelByDistanceIsCappedByTheDetailSetting)
 {
     TriangleNode* nodes[5];
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         std::string name = "lod" + std::to_string(i);
         nodes[i] = new TriangleNode(m_db, m_lod, name.c_str(), 100 * (i + 1));
     }
@@ -202,7 +211,8 @@ TEST_F(LODControlNodeTest, AutomaticLevelByDistanceIsCappedByTheDetailSetting)
         int expected;
     };
     const Case cases[] = {{10.0f, 4}, {60.0f, 3}, {150.0f, 2}, {300.0f, 1}, {500.0f, 0}, {400.0f, 0}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.z);
         EXPECT_EQ(VX3D_LODControlNode::SelectLODByDistance(Vector3(0.0f, c.z, 0.0f)), c.expected);
         VX3D_Node::m_current_world_view_matrix.T = Vector3(0.0f, 0.0f, c.z);
@@ -243,7 +253,8 @@ TEST_F(LODControlNodeTest, WithoutLodChildrenNothingHappens)
 {
     TriangleNode* other = new TriangleNode(m_db, m_lod, "body", 10);
     m_lod->CollectLODs();
-    for (int level : {-1, 0, 3}) {
+    for (int level : {-1, 0, 3})
+    {
         m_lod->SetDetailLevel(level);
         EXPECT_EQ(m_lod->GetShownEntry(), nullptr);
         EXPECT_TRUE(IsShown(other));
@@ -269,7 +280,8 @@ TEST_F(LODControlNodeTest, DatabasePassDrawsOnlyTheChosenLevel)
     new TriangleNode(m_db, m_lod, "lod_high", 20, &log);
     new TriangleNode(m_db, m_lod, "hull", 5, &log);
     m_lod->CollectLODs();
-    for (int level : {0, 1}) {
+    for (int level : {0, 1})
+    {
         log.clear();
         m_engine->m_detail_level_override = level;
         m_db->Render(IDENTITY_MATRIX);

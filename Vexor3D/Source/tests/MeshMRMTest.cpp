@@ -28,7 +28,8 @@ namespace
 class FakeGenerator : public VX3D_ProgressiveMeshGenerator
 {
 public:
-    HRESULT Generate(const VX3D_MRMInput* input, const VX3D_MRMOptions* options, VX3D_MRMResult** result) override
+    HRESULT Generate(const VX3D_MRMInput* input, const VX3D_MRMOptions* options,
+                     VX3D_MRMResult** result) override
     {
         ++m_generated;
         m_name = input->m_name;
@@ -99,8 +100,9 @@ protected:
     {
         EngineFixture::SetUp();
         m_db = new VX3D_Database("mrm");
-        m_material = new VX3D_LightingMaterial(m_db, "hull", 1, VX3D_Colour(0.1f, 0.2f, 0.3f),
-                                               VX3D_Colour(0.4f, 0.5f, 0.6f), VX3D_Colour(0.7f, 0.8f, 0.9f), 12.0f, 0);
+        m_material =
+            new VX3D_LightingMaterial(m_db, "hull", 1, VX3D_Colour(0.1f, 0.2f, 0.3f),
+                                      VX3D_Colour(0.4f, 0.5f, 0.6f), VX3D_Colour(0.7f, 0.8f, 0.9f), 12.0f, 0);
     }
     void TearDown() override
     {
@@ -114,7 +116,8 @@ protected:
         mesh->Allocate(1, 5, 5);
         const Vector3 p[5] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0),
                               Vector3(0, 1, 0)};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5; ++i)
+        {
             mesh->GetPositions()[i] = p[i];
             mesh->GetUVs()[i] = Vector2(p[i].x, p[i].y);
         }
@@ -199,10 +202,12 @@ TEST_F(MeshMRMTest, LevelsWalkTheCollapseRecordsBothWays)
         std::vector<int> faces;
         uint32_t vertices;
     };
-    const Step steps[] = {{1, 1, {0, 1, 2, 0, 2, 3}, 4},  {0, 0, {0, 1, 2}, 3},  {-5, 0, {0, 1, 2}, 3},
-                          {2, 2, {0, 1, 2, 0, 2, 4}, 5},  {99, 2, {0, 1, 2, 0, 2, 4}, 5}, {0, 0, {0, 1, 2}, 3},
+    const Step steps[] = {{1, 1, {0, 1, 2, 0, 2, 3}, 4},  {0, 0, {0, 1, 2}, 3},
+                          {-5, 0, {0, 1, 2}, 3},          {2, 2, {0, 1, 2, 0, 2, 4}, 5},
+                          {99, 2, {0, 1, 2, 0, 2, 4}, 5}, {0, 0, {0, 1, 2}, 3},
                           {1, 1, {0, 1, 2, 0, 2, 3}, 4}};
-    for (const Step& s : steps) {
+    for (const Step& s : steps)
+    {
         SCOPED_TRACE(s.level);
         mesh->SetDetailLevel(s.level);
         EXPECT_EQ(mesh->GetLevel(), s.reached);

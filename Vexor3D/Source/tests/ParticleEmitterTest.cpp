@@ -77,12 +77,14 @@ std::vector<unsigned char> SavePayload(VX3D_Node* node)
 TEST_F(ParticleEmitterTest, TemplatesAndClonesByKind)
 {
     std::unique_ptr<VX3D_ParticleEmitter> templates[] = {
-        std::make_unique<VX3D_ParticleEmitter_Spray>(Global(), nullptr, "spray", m_definition, 0.1f, 2.0f, 0.5f, 3.0f,
-                                                     4.0f),
-        std::make_unique<VX3D_ParticleEmitter_Cloud>(Global(), nullptr, "cloud", m_definition, 0.1f, 3.0f, 2.0f, 4.0f,
-                                                     7u, 9.0f),
-        std::make_unique<VX3D_ParticleEmitter_Beam>(Global(), nullptr, "beam", m_definition, 0.1f, 2.0f, 0.5f, 3.0f)};
-    for (auto& t : templates) {
+        std::make_unique<VX3D_ParticleEmitter_Spray>(Global(), nullptr, "spray", m_definition, 0.1f, 2.0f,
+                                                     0.5f, 3.0f, 4.0f),
+        std::make_unique<VX3D_ParticleEmitter_Cloud>(Global(), nullptr, "cloud", m_definition, 0.1f, 3.0f,
+                                                     2.0f, 4.0f, 7u, 9.0f),
+        std::make_unique<VX3D_ParticleEmitter_Beam>(Global(), nullptr, "beam", m_definition, 0.1f, 2.0f, 0.5f,
+                                                    3.0f)};
+    for (auto& t : templates)
+    {
         SCOPED_TRACE(t->GetName());
         t->SetColour(VX3D_Colour{1.0f, 0.0f, 0.0f});
         t->SetActive(false);
@@ -112,14 +114,18 @@ TEST_F(ParticleEmitterTest, CreateParticleByKind)
 {
     VX3D_ParticleEmitter_Spray tmpl(Global(), nullptr, "spray", m_definition, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     std::unique_ptr<VX3D_ParticleEmitter> e(tmpl.Clone(m_scene, nullptr, "e"));
-    for (int kind : {0, 1, 2}) {
+    for (int kind : {0, 1, 2})
+    {
         std::unique_ptr<VX3D_Particle> p(e->CreateParticle(kind));
         ASSERT_NE(p, nullptr) << kind;
         EXPECT_EQ(p->GetTemplate(), &tmpl);
     }
-    EXPECT_NE(dynamic_cast<RandomParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(0)).get()), nullptr);
-    EXPECT_NE(dynamic_cast<SprayParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(1)).get()), nullptr);
-    EXPECT_NE(dynamic_cast<StraightParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(2)).get()), nullptr);
+    EXPECT_NE(dynamic_cast<RandomParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(0)).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<SprayParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(1)).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<StraightParticle*>(std::unique_ptr<VX3D_Particle>(e->CreateParticle(2)).get()),
+              nullptr);
     EXPECT_EQ(e->CreateParticle(3), nullptr);
     EXPECT_EQ(e->CreateParticle(-1), nullptr);
 }
@@ -141,7 +147,8 @@ TEST_F(ParticleEmitterTest, SpreadZeroKeepsTheWorldMatrixAndSpreadBoundsTheAngle
     std::unique_ptr<VX3D_ParticleEmitter> w(wide.Clone(m_scene, nullptr, "w"));
     VX3D_Node::m_current_world_matrix = Translated(1.0f, 2.0f, 3.0f);
     bool varied = false;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         std::unique_ptr<VX3D_Particle> q(w->CreateParticle(1));
         float a, b, c;
         Matrix34::ToEuler(q->GetMatrix(), &a, &b, &c);
@@ -180,11 +187,13 @@ TEST_F(ParticleEmitterTest, SprayFiresOncePerPeriodWhateverTheStep)
 
 TEST_F(ParticleEmitterTest, CloudFillsTheSharedListUpToItsCount)
 {
-    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 0.1f, 0.0f, 3.0f, 5u, 10.0f);
+    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 0.1f, 0.0f, 3.0f, 5u,
+                                    10.0f);
     std::unique_ptr<VX3D_ParticleEmitter> e(tmpl.Clone(m_scene, nullptr, "e"));
     e->Update(0.0f);
     EXPECT_EQ(Free().GetCount(), 5);
-    for (VX3D_ListEntry* it = Free().GetHeadEntry(); it; it = it->m_pNext) {
+    for (VX3D_ListEntry* it = Free().GetHeadEntry(); it; it = it->m_pNext)
+    {
         const VX3D_Particle* p = VX3D_List<VX3D_Particle>::GetItem(it);
         EXPECT_GE(p->GetAge(), 0.0f);
         EXPECT_LE(p->GetAge(), 3.0f);
@@ -208,7 +217,8 @@ TEST_F(ParticleEmitterTest, CloudFillsTheSharedListUpToItsCount)
 
 TEST_F(ParticleEmitterTest, RandomParticleLifeRules)
 {
-    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 1.0f, 0.0f, 2.0f, 1u, 10.0f);
+    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 1.0f, 0.0f, 2.0f, 1u,
+                                    10.0f);
     std::unique_ptr<VX3D_ParticleEmitter> e(tmpl.Clone(m_scene, nullptr, "e"));
     VX3D_Node::m_current_world_matrix = Translated(1.0f, 1.0f, 1.0f);
     std::unique_ptr<RandomParticle> p(static_cast<RandomParticle*>(e->CreateParticle(0)));
@@ -283,7 +293,8 @@ TEST_F(ParticleEmitterTest, BeamAimsAtItsTargetAndFiresWithTheDistance)
 
 TEST_F(ParticleEmitterTest, CloudBoundsAndNoneForSprayAndBeam)
 {
-    VX3D_ParticleEmitter_Cloud cloud(Global(), nullptr, "cloud", m_definition, 0.0f, 1.0f, 0.0f, 1.0f, 1u, 3.0f);
+    VX3D_ParticleEmitter_Cloud cloud(Global(), nullptr, "cloud", m_definition, 0.0f, 1.0f, 0.0f, 1.0f, 1u,
+                                     3.0f);
     VX3D_ParticleEmitter_Spray spray(Global(), nullptr, "spray", m_definition, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     VX3D_ParticleEmitter_Beam beam(Global(), nullptr, "beam", m_definition, 0.0f, 0.0f, 1.0f, 1.0f);
     DynArray<Vector3> points;
@@ -308,7 +319,8 @@ TEST_F(ParticleEmitterTest, SaveWritesTheTemplateNameOrANullString)
 
 TEST_F(ParticleEmitterTest, RenderFiresAndHandsTheSharedListToTheDevice)
 {
-    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 0.1f, 0.0f, 3.0f, 4u, 10.0f);
+    VX3D_ParticleEmitter_Cloud tmpl(Global(), nullptr, "cloud", m_definition, 0.0f, 0.1f, 0.0f, 3.0f, 4u,
+                                    10.0f);
     std::unique_ptr<VX3D_ParticleEmitter> e(tmpl.Clone(m_scene, nullptr, "e"));
     e->Render();
     EXPECT_EQ(Free().GetCount(), 4);
@@ -369,7 +381,8 @@ TEST_F(ParticleEmitterTest, ParticleBillboardGrowsWithAgeAndNeedsADefinitionWith
     const float old = m_device->m_fans[1][1].x - m_device->m_fans[1][0].x;
     EXPECT_NEAR(old, young * 3.0f, 0.01f);
     // A size shrunk to nothing draws nothing.
-    VX3D_ParticleEmitter_Spray shrink(Global(), nullptr, "shrink", m_definition, 0.0f, -2.0f, 1.0f, 1.0f, 1.0f);
+    VX3D_ParticleEmitter_Spray shrink(Global(), nullptr, "shrink", m_definition, 0.0f, -2.0f, 1.0f, 1.0f,
+                                      1.0f);
     std::unique_ptr<VX3D_ParticleEmitter> s(shrink.Clone(m_scene, nullptr, "s"));
     std::unique_ptr<VX3D_Particle> q(s->CreateParticle(1));
     q->SetAge(1.0f);

@@ -26,7 +26,8 @@ protected:
     float FanWidth(const std::vector<ScreenVertex>& fan) const
     {
         float lo = fan[0].x, hi = fan[0].x;
-        for (const ScreenVertex& v : fan) {
+        for (const ScreenVertex& v : fan)
+        {
             lo = std::fmin(lo, v.x);
             hi = std::fmax(hi, v.x);
         }
@@ -51,7 +52,8 @@ TEST_F(Sprite3DTest, BillboardScalesWithTheInstanceXFactorOnlyWhenNotOne)
         float scale;
         float factor;
     };
-    for (const Case& c : {Case{1.0f, 1.0f}, Case{2.0f, 2.0f}, Case{0.5f, 0.5f}}) {
+    for (const Case& c : {Case{1.0f, 1.0f}, Case{2.0f, 2.0f}, Case{0.5f, 0.5f}})
+    {
         SCOPED_TRACE(c.scale);
         instance.SetScale(c.scale, 3.0f, 7.0f);
         m_device->m_fans.clear();
@@ -71,7 +73,8 @@ TEST_F(Sprite3DTest, CornersCarryTheUvRectangleInOrder)
     ASSERT_EQ(fan.size(), 4u);
     const float us[4] = {0.25f, 0.75f, 0.75f, 0.25f};
     const float vs[4] = {0.5f, 0.5f, 0.75f, 0.75f};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_FLOAT_EQ(fan[i].u, us[i]) << i;
         EXPECT_FLOAT_EQ(fan[i].v, vs[i]) << i;
         EXPECT_GT(fan[i].rhw, 0.0f);
@@ -86,7 +89,8 @@ TEST_F(Sprite3DTest, RejectedQuadsDrawNothingAndTouchNoState)
 {
     const Vector3 positions[] = {Vector3(0.0f, 0.0f, -20.0f), Vector3(1000.0f, 0.0f, 20.0f),
                                  Vector3(0.0f, -1000.0f, 20.0f), Vector3(0.0f, 0.0f, 5000.0f)};
-    for (const Vector3& p : positions) {
+    for (const Vector3& p : positions)
+    {
         m_device->m_specular_calls.clear();
         VX3D_Sprite3D::DrawBillboard3D(m_sprite, m_camera, p, 1.0f);
         EXPECT_TRUE(m_device->m_fans.empty()) << p.x << " " << p.y << " " << p.z;
@@ -97,13 +101,14 @@ TEST_F(Sprite3DTest, RejectedQuadsDrawNothingAndTouchNoState)
 TEST_F(Sprite3DTest, QuadCrossingTheNearPlaneIsClipped)
 {
     // A floor quad running from behind the camera to well in front of it.
-    const Vector3 corners[4] = {Vector3(-1.0f, -1.0f, -5.0f), Vector3(1.0f, -1.0f, -5.0f), Vector3(1.0f, -1.0f, 10.0f),
-                                Vector3(-1.0f, -1.0f, 10.0f)};
+    const Vector3 corners[4] = {Vector3(-1.0f, -1.0f, -5.0f), Vector3(1.0f, -1.0f, -5.0f),
+                                Vector3(1.0f, -1.0f, 10.0f), Vector3(-1.0f, -1.0f, 10.0f)};
     VX3D_Sprite3D::DrawOriented3D(m_sprite, m_camera, corners);
     ASSERT_EQ(m_device->m_fans.size(), 1u);
     const std::vector<ScreenVertex>& fan = m_device->m_fans[0];
     EXPECT_GE(fan.size(), 4u);
-    for (const ScreenVertex& v : fan) {
+    for (const ScreenVertex& v : fan)
+    {
         EXPECT_GE(v.z, -1e-4f);
         EXPECT_LE(v.z, 1.0f + 1e-4f);
         EXPECT_GE(v.x, -0.01f);

@@ -61,7 +61,8 @@ TEST_F(SpriteNodeTest, DefinitionDefaultsAndOrientedCorners)
     const Vector3* c = m_flare->GetCorners();
     ASSERT_NE(c, nullptr);
     const float expected[4][2] = {{2.0f, -1.0f}, {2.0f, 1.0f}, {-2.0f, 1.0f}, {-2.0f, -1.0f}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_FLOAT_EQ(c[i].x, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(c[i].y, expected[i][1]) << i;
         EXPECT_FLOAT_EQ(c[i].z, 0.0f);
@@ -81,10 +82,12 @@ TEST_F(SpriteNodeTest, DefinitionNameIsTheFirstUnderscoreToken)
     };
     const Case cases[] = {{"flare_01", "flare"}, {"flare", "flare"}, {"__glow", "glow"},
                           {"_a_b", "a"},         {"___", nullptr},   {"", nullptr}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         char out[32];
         EXPECT_EQ(VX3D_SpriteNode::DefinitionName(c.node, out, sizeof(out)), c.name != nullptr) << c.node;
-        if (c.name) {
+        if (c.name)
+        {
             EXPECT_STREQ(out, c.name);
         }
     }
@@ -101,9 +104,10 @@ TEST_F(SpriteNodeTest, LoadResolvesByNameFromGlobalOrWarns)
         const char* node;
         VX3D_SpriteNodeData* definition;
     };
-    const Case cases[] = {{"flare_01", m_flare}, {"FLARE", m_flare}, {"__glow", glow}, {"spark_1", nullptr},
-                          {"___", nullptr}};
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {"flare_01", m_flare}, {"FLARE", m_flare}, {"__glow", glow}, {"spark_1", nullptr}, {"___", nullptr}};
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.node);
         drawing::DrawReports::Clear();
         VX3D_SpriteNode node(m_scene, nullptr, c.node);
@@ -129,7 +133,8 @@ TEST_F(SpriteNodeTest, BoundingPointsOfBillboardsAndQuads)
     node.GetBoundingPoints(points, Translated(10.0f, 20.0f, 30.0f));
     ASSERT_EQ(points.GetCount(), 4);
     const float billboard[4][2] = {{5.0f, 15.0f}, {15.0f, 15.0f}, {15.0f, 25.0f}, {5.0f, 25.0f}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         EXPECT_FLOAT_EQ(points[i].x, billboard[i][0]) << i;
         EXPECT_FLOAT_EQ(points[i].y, billboard[i][1]) << i;
         EXPECT_FLOAT_EQ(points[i].z, 30.0f);
@@ -256,8 +261,8 @@ TEST_F(SpriteNodeTest, SpriteInstanceForwardsAndAssertsWithoutASprite)
 
     instance.DrawBillboard3D(m_camera, Vector3(0.0f, 0.0f, 20.0f), 1.0f);
     EXPECT_EQ(m_device->m_fans.size(), 1u);
-    const Vector3 corners[4] = {Vector3(-1.0f, -1.0f, 20.0f), Vector3(1.0f, -1.0f, 20.0f), Vector3(1.0f, 1.0f, 20.0f),
-                                Vector3(-1.0f, 1.0f, 20.0f)};
+    const Vector3 corners[4] = {Vector3(-1.0f, -1.0f, 20.0f), Vector3(1.0f, -1.0f, 20.0f),
+                                Vector3(1.0f, 1.0f, 20.0f), Vector3(-1.0f, 1.0f, 20.0f)};
     EXPECT_TRUE(instance.DrawOriented3D(m_camera, corners));
     EXPECT_EQ(m_device->m_fans.size(), 2u);
 

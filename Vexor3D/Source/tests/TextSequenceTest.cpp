@@ -84,7 +84,8 @@ TEST_F(TextSequenceTest, PagesHoldAtMost1999Characters)
     EXPECT_EQ(PageText(s, 2), std::string(1999, 'c'));
     EXPECT_EQ(PageText(s, 4), std::string(4500 - 2 * 1999, 'c'));
     size_t total = 0;
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 1; i < 5; ++i)
+    {
         EXPECT_LE(PageText(s, i).size(), 1999u);
         total += PageText(s, i).size();
     }
@@ -125,13 +126,16 @@ TEST_F(TextSequenceTest, PageFadesHoldsAndFliesAway)
         float alpha;
         float z;
     };
-    const Step steps[] = {{0.5f, false, 0.5f, 3.0f},  {1.0f, false, 1.0f, 3.0f},         {3.0f, false, 1.0f, 3.0f},
-                          {4.0f, false, 1.0f, 153.0f}, {5.5f, false, 0.5f, 3.0f + 375.0f}, {6.0f, false, 0.0f, 453.0f},
+    const Step steps[] = {{0.5f, false, 0.5f, 3.0f},          {1.0f, false, 1.0f, 3.0f},
+                          {3.0f, false, 1.0f, 3.0f},          {4.0f, false, 1.0f, 153.0f},
+                          {5.5f, false, 0.5f, 3.0f + 375.0f}, {6.0f, false, 0.0f, 453.0f},
                           {6.01f, true, 0.0f, 453.0f}};
-    for (const Step& s : steps) {
+    for (const Step& s : steps)
+    {
         SCOPED_TRACE(s.t);
         EXPECT_EQ(shown.Update(10.0f + s.t), s.finished);
-        if (!s.finished) {
+        if (!s.finished)
+        {
             EXPECT_NEAR(shown.m_alpha, s.alpha, 1e-4f);
             EXPECT_NEAR(shown.m_matrix.T.z, s.z, 1e-2f);
             EXPECT_FLOAT_EQ(shown.m_matrix.T.x, 1.0f);
@@ -212,7 +216,8 @@ TEST_F(TextSequenceTest, AMissingFileGivesNoPagesAndNeverStartsOne)
     VX3D_TextSequence* s = new VX3D_TextSequence(Global(), nullptr, "nowhere.txt");
     EXPECT_EQ(s->GetPageCount(), 0);
     EXPECT_EQ(Reports::Count(Reports::Warnings(), "File not found"), 1);
-    for (float t : {0.0f, 5.0f, 50.0f}) {
+    for (float t : {0.0f, 5.0f, 50.0f})
+    {
         At(t);
         s->Render(IDENTITY_MATRIX);
         EXPECT_TRUE(s->GetShownPages().IsEmpty());

@@ -22,7 +22,8 @@ namespace extras
 // Deletes every particle of a list and empties it.
 inline void DeleteParticles(VX3D_List<VX3D_Particle>& list)
 {
-    while (VX3D_ListEntry* e = list.GetHeadEntry()) {
+    while (VX3D_ListEntry* e = list.GetHeadEntry())
+    {
         VX3D_Particle* particle = VX3D_List<VX3D_Particle>::GetItem(e);
         list.Remove(e);
         delete particle;
