@@ -9,6 +9,7 @@
 // derives VX3D_TestApp_Instance from it.
 #pragma once
 
+#include "Math/Colour.h"
 #include "Math/Math3D.h"
 #include "VX3D_List.h"
 
@@ -75,6 +76,12 @@ public:
     void GetVertexPosition(Vector3* out, int faceCount);
     void GetWorldVertexPosition(Vector3* out, int faceCount);
     VX3D_Mesh* FindMeshByFace(VX3D_Node* node, int* k, int level);
+    // Hides the instance and breaks its model into debris: the chunk manager
+    // gets the render database's root, the transform and these values.
+    void PassToChunkManager(const VX3D_Colour& teamColour, const Vector3& extra, int emitterFlag, int faceBudget,
+                            const Vector3* vector);
+    // Older call form of the viewer: white team colour, no extra, c the emitter
+    // flag, d the face budget; e is not read.
     void PassToChunkManager(float a, float b, float c, float d, int e);
 
     void DrawDatabase(const Matrix34& transform);

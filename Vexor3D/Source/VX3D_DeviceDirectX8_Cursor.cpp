@@ -9,11 +9,15 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
+#include "Math/Colour.h"
 #include "Platform/Win32/Win32.h"
 #include "VX3D_D3DUtil.h"
+#include "VX3D_Database.h"
 #include "VX3D_DeviceTexture.h"
 #include "VX3D_GraphicsEngine.h"
+#include "VX3D_Sprite.h"
 #include "VX3D_Texture.h"
 
 int cfgVX3D_BATCH_2D_FANS = 0;
@@ -21,6 +25,7 @@ int cfgVX3D_BATCH_2D_FANS = 0;
 namespace
 {
 const char kBatchFile[] = "VX3D_Batch2D";
+const char kCursorFile[] = "VX3D_DeviceDirectX8";
 }  // namespace
 
 // --- cursor
@@ -81,9 +86,28 @@ void VX3D_DeviceDirectX8::SetSoftwareCursor(bool on)
         SetCursor(m_pCursorSprite, true);
 }
 
+namespace
+{
+// The cursor texture is made by the device, not loaded; it joins "Global" as
+// every texture does, and must not be deleted a second time once "Global"
+// (which deletes its textures) has gone at engine shut-down.
+bool GlobalHoldsTexture(const VX3D_Texture* texture)
+{
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    VX3D_Database* global = engine ? engine->GetGlobalDatabase() : nullptr;
+    if (!global || !texture)
+        return false;
+    for (const VX3D_DatabaseElement* t = global->GetFirstTexture(); t; t = t->GetNextTexture())
+        if (t == texture)
+            return true;
+    return false;
+}
+}  // namespace
+
 void VX3D_DeviceDirectX8::DeleteCursorTexture()
 {
-    delete m_pCursorTexture;
+    if (GlobalHoldsTexture(m_pCursorTexture))
+        delete m_pCursorTexture;
     m_pCursorTexture = nullptr;
 }
 
@@ -93,23 +117,82 @@ VX3D_Sprite* VX3D_DeviceDirectX8::SetCursor(VX3D_Sprite* sprite, bool force)
     if (!force && sprite == m_pCursorSprite)
         return previous;
     m_pCursorSprite = sprite;
+    VX3D_Texture* source = sprite ? sprite->GetTexture() : nullptr;
+    if (source)
+        source->Realise(m_slot);
     if (m_pCursorSurface)
     {
         m_pCursorSurface->Release();
         m_pCursorSurface = nullptr;
     }
     DeleteCursorTexture();
-    if (!sprite)
+    // A texture that could not be read has no size: nothing to show.
+    if (source && (source->GetWidth() < 1 || source->GetHeight() < 1 || !source->GetDeviceTexture(m_slot)))
+        source = nullptr;
+    if (!source)
     {
         if (m_pD3DDevice)
             m_pD3DDevice->ShowCursor(FALSE);
         return previous;
     }
-    // FIXME: building the cursor image needs the sprite module (its texture,
-    // uv rectangle, origin and animations); until it exists the cursor shows nothing.
-    VX3D_Error("SetCursor(): cursor sprites need the sprite module, which is not part of this build.\n");
-    if (m_pD3DDevice)
-        m_pD3DDevice->ShowCursor(FALSE);
+
+    sprite->SetMaterial("alphathreshold");
+    sprite->SetColour(COLOUR_WHITE);
+    sprite->m_flags &= ~static_cast<u32>(VX3D_SPRITE_ALIGN_MASK);
+
+    if (m_software_cursor)
+    {
+        m_pCursorTexture = new (std::nothrow)
+            VX3D_Texture(nullptr, "cursor_sprite_texture", source->GetWidth(), source->GetHeight(), 0x180u, 1);
+        if (m_pCursorTexture)
+        {
+            m_pCursorTexture->CreateDeviceTexture(m_slot);
+            m_pCursorTexture->CopyFrom(*source, 0, m_slot);
+        }
+    }
+    else
+    {
+        const int w = static_cast<int>(static_cast<float>(source->GetWidth()) * m_screen_scale.x);
+        const int h = static_cast<int>(static_cast<float>(source->GetHeight()) * m_screen_scale.y);
+        m_pCursorTexture = new (std::nothrow) VX3D_Texture(nullptr, "cursor_texture", w, h, 0x14u, 1);
+        if (m_pCursorTexture)
+        {
+            m_pCursorTexture->CreateDeviceTexture(m_slot);
+            CopyTextureScaled(source, m_pCursorTexture, m_slot);
+            const int cw = static_cast<int>(static_cast<float>(m_pCursorTexture->GetWidth()) * sprite->m_uv_extent.x);
+            const int ch = static_cast<int>(static_cast<float>(m_pCursorTexture->GetHeight()) * sprite->m_uv_extent.y);
+            UINT pw = 1, ph = 1;
+            while (static_cast<int>(pw) < cw && pw < (1u << 16))
+                pw <<= 1;
+            while (static_cast<int>(ph) < ch && ph < (1u << 16))
+                ph <<= 1;
+            if (m_pD3DDevice)
+            {
+                HRESULT hr = m_pD3DDevice->CreateImageSurface(
+                    pw, ph, D3DFormatFromPixelFormat(m_fullalpha_format), &m_pCursorSurface);
+                if (FAILED(hr))
+                {
+                    ReportD3DError("m_pD3DDevice->CreateImageSurface", hr, kCursorFile, 1858);
+                    m_pCursorSurface = nullptr;
+                }
+                else
+                {
+                    D3DLOCKED_RECT locked;
+                    hr = m_pCursorSurface->LockRect(&locked, nullptr, 0);
+                    if (FAILED(hr))
+                        ReportD3DError("m_pCursorSurface->LockRect", hr, kCursorFile, 1862);
+                    else
+                    {
+                        if (locked.pBits && locked.Pitch > 0)
+                            std::memset(locked.pBits, 0, static_cast<size_t>(locked.Pitch) * ph);
+                        CheckD3D(m_pCursorSurface->UnlockRect(), "m_pCursorSurface->UnlockRect", kCursorFile, 1864);
+                    }
+                }
+            }
+        }
+    }
+    sprite->ApplyAnimations();
+    UpdateHardwareCursor();
     return previous;
 }
 
@@ -121,13 +204,72 @@ void VX3D_DeviceDirectX8::UpdateHardwareCursor()
             m_pD3DDevice->ShowCursor(FALSE);
         return;
     }
-    // FIXME: the animated cursor frame needs the sprite module (see SetCursor).
+    const Vector2 offset = VX3D_Sprite::GetAnimatedOffset();
+    m_cursor_anim_offset = offset;
+    VX3D_Sprite* sprite = m_pCursorSprite;
+    VX3D_Texture* source = sprite ? sprite->GetTexture() : nullptr;
+    if (!m_pD3DDevice || !sprite || !source || !m_pCursorTexture || !m_pCursorSurface)
+        return;
+    const float W = static_cast<float>(m_pCursorTexture->GetWidth());
+    const float H = static_cast<float>(m_pCursorTexture->GetHeight());
+    const LONG left = static_cast<LONG>(W * (offset.x + sprite->m_uv_origin.x));
+    const LONG top = static_cast<LONG>(H * (offset.y + sprite->m_uv_origin.y));
+    const LONG width = static_cast<LONG>(W * sprite->m_uv_extent.x);
+    const LONG height = static_cast<LONG>(H * sprite->m_uv_extent.y);
+    if (IDirect3DSurface8* image = m_pCursorTexture->GetDeviceSurface(m_slot))
+    {
+        const RECT rect = {left, top, left + width, top + height};
+        const POINT at = {0, 0};
+        CheckD3D(m_pD3DDevice->CopyRects(image, &rect, 1, m_pCursorSurface, &at), "m_pD3DDevice->CopyRects",
+                 kCursorFile, 1751);
+    }
+    const float sw = static_cast<float>(source->GetWidth());
+    const float sh = static_cast<float>(source->GetHeight());
+    const UINT hotX = sw > 0.0f ? static_cast<UINT>(sprite->m_origin.x / sw * W) : 0u;
+    const UINT hotY = sh > 0.0f ? static_cast<UINT>(sprite->m_origin.y / sh * H) : 0u;
+    CheckD3D(m_pD3DDevice->SetCursorProperties(hotX, hotY, m_pCursorSurface), "m_pD3DDevice->SetCursorProperties",
+             kCursorFile, 1760);
+    m_pD3DDevice->ShowCursor(TRUE);
 }
 
 void VX3D_DeviceDirectX8::PresentCursor()
 {
-    // FIXME: the cursor sprite's animation and the software cursor quad need the
-    // sprite module (see SetCursor); nothing is drawn until it exists.
+    VX3D_Sprite* sprite = m_pCursorSprite;
+    if (!sprite || !m_pD3DDevice)
+        return;
+    // Releasing every device texture (a texture-detail change) takes the
+    // cursor image with it: build it again from the sprite.
+    if (m_pCursorTexture && m_slot >= 0 && m_slot < VX3D_TEXTURE_DEVICE_SLOTS &&
+        !m_pCursorTexture->m_device_texture[m_slot])
+        SetCursor(sprite, true);
+    sprite->ApplyAnimations();
+    const Vector2& offset = VX3D_Sprite::GetAnimatedOffset();
+    if (offset.x != m_cursor_anim_offset.x || offset.y != m_cursor_anim_offset.y)
+        UpdateHardwareCursor();
+    if (!m_software_cursor || !m_pCursorTexture)
+        return;
+
+    if (FAILED(m_pD3DDevice->BeginScene()))
+        return;
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    // The sprite draws through the engine's current device: make it this one.
+    const int previousSlot = engine ? engine->GetCurrentDeviceSlot() : m_slot;
+    if (engine)
+        engine->SetCurrentDevice(m_slot);
+    VX3D_Sprite::SetScreenScale(m_screen_scale);
+    VX3D_Sprite::SetScreenOffset(Vector2(0.0f, 0.0f));
+    float x = 0.0f, y = 0.0f;
+    GetCursorPosition(&x, &y);
+    VX3D_Texture* own = sprite->GetTexture();
+    sprite->SetTexture(m_pCursorTexture);
+    const float w = static_cast<float>(m_pCursorTexture->GetWidth()) * sprite->m_uv_extent.x;
+    const float h = static_cast<float>(m_pCursorTexture->GetHeight()) * sprite->m_uv_extent.y;
+    sprite->Draw2D(Vector3(x - sprite->m_origin.x, y - sprite->m_origin.y, 0.0f), w, h);
+    sprite->SetTexture(own);
+    m_batch_2d.Flush();
+    if (engine)
+        engine->SetCurrentDevice(previousSlot);
+    m_pD3DDevice->EndScene();
 }
 
 void VX3D_DeviceDirectX8::CopyTextureScaled(VX3D_Texture* source, VX3D_Texture* target, int slot)

@@ -8,11 +8,18 @@
 
 #include "Math/Colour.h"
 #include "Math/Rect.h"
+#include "VX3D_AnimationChannel.h"
+#include "VX3D_Camera.h"
 #include "VX3D_D3DUtil.h"
 #include "VX3D_Database.h"
 #include "VX3D_DisplayDevice.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Instance.h"
+#include "VX3D_Particle.h"
+#include "VX3D_ParticleEmitter.h"
+#include "VX3D_Sprite.h"
+#include "VX3D_Sprite3D.h"
+#include "VX3D_SpriteNodeData.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_Texture.h"
 #include "VX3D_TextureDirectX8.h"
@@ -424,14 +431,74 @@ void VX3D_DeviceDirectX8::SetGamma(float gamma)
     m_pD3DDevice->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
 }
 
-void VX3D_DeviceDirectX8::DrawSprite2D(VX3D_Sprite*, const Vector3*, const Vector2*, float, float, float, float)
+namespace
 {
-    // FIXME: needs the sprite module (VX3D_Sprite: colour, material, texture, scratch quad).
-    VX3D_Error("DrawSprite2D(): the sprite module is not part of this build.\n");
+// Texture coordinates of a texture whose size is not a power of two are scaled
+// to the part of the power-of-two device texture that holds the image.
+float PowerOfTwoShare(int size)
+{
+    if (size <= 0)
+        return 1.0f;
+    int p = 1;
+    while (p < size && p < (1 << 30))
+        p <<= 1;
+    return p == size ? 1.0f : static_cast<float>(size) / static_cast<float>(p);
+}
+}  // namespace
+
+void VX3D_DeviceDirectX8::DrawSprite2D(VX3D_Sprite* sprite, const Vector3* position, const Vector2* size, float u,
+                                       float v, float du, float dv)
+{
+    if (!sprite || !position || !size)
+        return;
+    const float opacity = sprite->GetMaterial() ? sprite->GetMaterial()->m_opacity : 1.0f;
+    const uint32_t diffuse = PackColour(&sprite->GetColour()) + (PackChannel(opacity) << 24);
+    if (VX3D_Texture* texture = sprite->GetTexture())
+    {
+        const float su = PowerOfTwoShare(texture->GetWidth());
+        const float sv = PowerOfTwoShare(texture->GetHeight());
+        u *= su;
+        du *= su;
+        v *= sv;
+        dv *= sv;
+    }
+    // The sprites' shared scratch quad; a local one only if no sprite made it.
+    ScreenVertex local[4];
+    ScreenVertex* quad = VX3D_Sprite::GetScratchCapacity() >= 4 && VX3D_Sprite::GetScratchBuffer()
+                             ? VX3D_Sprite::GetScratchBuffer()
+                             : local;
+    const float x = position->x, y = position->y, z = position->z;
+    const float sx = size->x, sy = size->y;
+    quad[0] = {x, y, z, 1.0f, diffuse, u, v};
+    quad[1] = {x + sx, y, z, 1.0f, diffuse, u + du, v};
+    quad[2] = {x + sx, y + sy, z, 1.0f, diffuse, u + du, v + dv};
+    quad[3] = {x, y + sy, z, 1.0f, diffuse, u, v + dv};
+    SetSpecular(false);
+    SetColourModulate(true);
+    DrawTriangleFan(quad, 4);
 }
 
-void VX3D_DeviceDirectX8::DrawParticle(VX3D_Particle*)
+void VX3D_DeviceDirectX8::DrawParticle(VX3D_Particle* particle)
 {
-    // FIXME: needs the particle module (VX3D_Particle, its template and sprite-node definition).
-    VX3D_Error("DrawParticle(): the particle module is not part of this build.\n");
+    VX3D_ParticleEmitter* source = particle ? particle->GetTemplate() : nullptr;
+    VX3D_SpriteNodeData* definition = source ? source->GetDefinition() : nullptr;
+    if (!definition)
+        return;
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    const float now = engine ? engine->GetTime() : 0.0f;
+    const float age = particle->GetAge();
+    // The particle's animation runs from its own birth; the clock is put back after.
+    const float saved = VX3D_AnimationChannel::SetTime(now - age);
+    const float growth = source->GetExpansionRate() * age;
+    const Vector2 size(growth + definition->GetSize().x, growth + definition->GetSize().y);
+    VX3D_Sprite* sprite = definition->GetSprite();
+    if (size.x > 0.0f && size.y > 0.0f && sprite)
+    {
+        definition->Update();
+        sprite->SetColour(definition->GetColour());
+        VX3D_ASSERT_AT(definition->IsBillboard(), kFile, 2146);
+        if (VX3D_Camera* camera = engine ? engine->GetCamera() : nullptr)
+            VX3D_Sprite3D::DrawBillboard3D(sprite, camera, particle->GetPosition(), size);
+    }
+    VX3D_AnimationChannel::SetTime(saved);
 }

@@ -5,12 +5,14 @@
 
 #include "Platform/Win32/Win32.h"
 #include "VX3D_Camera.h"
+#include "VX3D_ChunkManager.h"
 #include "VX3D_Database.h"
 #include "VX3D_Device.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Instance.h"
 #include "VX3D_Light.h"
 #include "VX3D_Node.h"
+#include "VX3D_Particle.h"
 #include "VX3D_Workspace.h"
 
 namespace
@@ -40,7 +42,8 @@ int VX3D_GraphicsEngine::BeginFrame(float time)
     if (m_previous_frame_time == -1.0f)
         return 0;
     UpdateParticles(m_free_particles);
-    // FIXME: the debris chunks' update (VX3D_ChunkManager) joins here once that module exists.
+    if (m_pChunkManager)
+        m_pChunkManager->Update(GetFrameDelta());
     return 0;
 }
 
@@ -194,10 +197,20 @@ bool VX3D_GraphicsEngine::CollectLights(VX3D_Instance* instance)
 
 void VX3D_GraphicsEngine::UpdateParticles(VX3D_List<VX3D_Particle>& particles)
 {
-    // FIXME: advancing and retiring particles needs the particle module
-    // (VX3D_Particle::Update); until it exists no particle can be listed here.
-    if (!particles.IsEmpty())
-        VX3D_Error("UpdateParticles(): the particle module is not part of this build.\n");
+    const float dt = GetFrameDelta();
+    VX3D_ListEntry* entry = particles.GetHeadEntry();
+    while (entry)
+    {
+        // Take the next entry first: a retired particle's entry goes now.
+        VX3D_ListEntry* next = entry->m_pNext;
+        VX3D_Particle* particle = VX3D_List<VX3D_Particle>::GetItem(entry);
+        if (!particle || !particle->Update(dt))
+        {
+            particles.Remove(entry);
+            delete particle;
+        }
+        entry = next;
+    }
 }
 
 void VX3D_GraphicsEngine::DrawParticles(VX3D_List<VX3D_Particle>& particles)
@@ -279,7 +292,7 @@ int VX3D_GraphicsEngine::CreateMeshVB(VX3D_Mesh* mesh)
 
 void VX3D_GraphicsEngine::ClearChunks()
 {
-    // FIXME: emptying the chunk manager's list needs the debris-chunk module
-    // (VX3D_ChunkManager); the device textures are released all the same.
+    if (m_pChunkManager)
+        m_pChunkManager->RemoveAll();
     ReleaseDeviceTextures(1, true);
 }

@@ -8,6 +8,7 @@
 #include "Utilities/SRandom.h"
 #include "VX3D_AnimationChannel.h"
 #include "VX3D_Camera.h"
+#include "VX3D_ChunkManager.h"
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Mesh.h"
@@ -377,12 +378,22 @@ void VX3D_Instance::GetWorldVertexPosition(Vector3* out, int faceCount)
     *out = TransformPoint(p, m_transform);
 }
 
-void VX3D_Instance::PassToChunkManager(float, float, float, float, int)
+void VX3D_Instance::PassToChunkManager(const VX3D_Colour& teamColour, const Vector3& extra, int emitterFlag,
+                                       int faceBudget, const Vector3* vector)
 {
     m_visible = false;
-    if (m_pRenderDatabase)
-        UpdateAnimation();
-    // FIXME: the debris-chunk manager is not in this build; once it is, hand
-    // it the render database's root with the transform here.
-    VX3D_Warning("VX3D_Instance::PassToChunkManager: debris chunks are not available.");
+    if (!m_pRenderDatabase)
+        return;
+    UpdateAnimation();
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    VX3D_ChunkManager* chunks = engine ? engine->GetChunkManager() : nullptr;
+    if (!chunks)
+        return;
+    chunks->AddNodeChunks(teamColour, m_pRenderDatabase->GetRoot(), vector, faceBudget, m_transform, extra,
+                          emitterFlag);
+}
+
+void VX3D_Instance::PassToChunkManager(float, float, float c, float d, int)
+{
+    PassToChunkManager(COLOUR_WHITE, ZERO_VECTOR, static_cast<int>(c), static_cast<int>(d), nullptr);
 }
