@@ -211,9 +211,13 @@ int VX3D_Node::WriteNode(VX3D_BinaryFileStream* stream)
     if (!stream)
         return 1;
     VX3D_Message("Writing node: %s\n", GetName() ? GetName() : "");
+    // Kinds the reader does not take are written as the kind it makes them from:
+    // a template as an emitter, a multi-resolution mesh as a mesh.
     int type = GetType();
     if (type == VX3D_TYPE_PARTICLE_EMITTER_TEMPLATE)
         type = VX3D_TYPE_PARTICLE_EMITTER;
+    else if (type == VX3D_TYPE_MESH_MRM)
+        type = VX3D_TYPE_MESH;
     stream->WriteU16(static_cast<u16>(type));
     stream->WriteString(GetName());
     stream->WriteString(m_pParent ? m_pParent->GetName() : nullptr);

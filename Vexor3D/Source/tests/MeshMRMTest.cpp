@@ -277,3 +277,20 @@ TEST_F(MeshMRMTest, VxmMeshesBecomeMultiResolutionWhileTheSwitchIsOn)
     EXPECT_EQ(read->GetRoot()->GetType(), VX3D_TYPE_MESH);
     delete read;
 }
+
+TEST_F(MeshMRMTest, SavedMultiResolutionMeshesReadBackAsMeshes)
+{
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    m_db->SetRoot(mesh);
+    std::vector<unsigned char> bytes = scenea::WriteVxm(m_db);
+    ASSERT_FALSE(bytes.empty());
+
+    // The record carries the mesh kind, so the file reads back with its geometry.
+    VX3D_Database* read = scenea::ReadVxm(bytes, "saved_mrm");
+    ASSERT_NE(read, nullptr) << Reports::All();
+    ASSERT_NE(read->GetRoot(), nullptr);
+    EXPECT_EQ(read->GetRoot()->GetType(), VX3D_TYPE_MESH);
+    EXPECT_EQ(Faces(static_cast<VX3D_Mesh*>(read->GetRoot())), Faces(mesh));
+    delete read;
+}
