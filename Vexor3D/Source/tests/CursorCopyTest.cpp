@@ -8,20 +8,9 @@
 
 namespace
 {
-class CursorCopyTest : public devtest::EngineFixture
+class CursorCopyTest : public devtest::OpenDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        devtest::RegisterTestWindowClass();
-        Initialise();
-        VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        device = static_cast<VX3D_DeviceDirectX8*>(
-            engine->CreateDevice(0, 1, 2, primary, primary->FindMode(800, 600, 16), false));
-        ASSERT_NE(device, nullptr);
-    }
     // An image-surface texture in the full-alpha format, with its device texture.
     VX3D_Texture* Make(const char* name, int width, int height, u32 extraFlags = 0)
     {
@@ -33,7 +22,6 @@ protected:
     {
         return reinterpret_cast<uint32_t*>(bits + y * pitch)[x];
     }
-    VX3D_DeviceDirectX8* device = nullptr;
 };
 
 TEST_F(CursorCopyTest, ScalesDownByTakingEveryOtherTexel)

@@ -12,20 +12,9 @@
 
 namespace
 {
-class DeviceDirectX8BatchTest : public devtest::EngineFixture
+class DeviceDirectX8BatchTest : public devtest::OpenDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        devtest::RegisterTestWindowClass();
-        Initialise();
-        VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        device = static_cast<VX3D_DeviceDirectX8*>(
-            engine->CreateDevice(0, 1, 2, primary, primary->FindMode(800, 600, 16), false));
-        ASSERT_NE(device, nullptr);
-    }
     void TearDown() override
     {
         cfgVX3D_BATCH_2D_FANS = 0;
@@ -46,7 +35,6 @@ protected:
         v[2] = {x + size, y + size, 0.5f, 1.0f, colour, 0.0f, 0.0f};
         v[3] = {x, y + size, 0.5f, 1.0f, colour, 0.0f, 0.0f};
     }
-    VX3D_DeviceDirectX8* device = nullptr;
 };
 
 TEST_F(DeviceDirectX8BatchTest, BatchedFansDrawAtTheFlushWithTheirOwnStates)

@@ -1,6 +1,6 @@
 // Test helpers of the device units: a device double that records the calls it
-// gets, an engine fixture that resets the stand-in platform, and a reader of
-// the stand-in's render target.
+// gets, an engine fixture that resets the stand-in platform (and one that also
+// opens a Direct3D 8 device), and a reader of the stand-in's render target.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "Platform/Win32/EmulatedMachine.h"
 #include "VX3D_Device.h"
 #include "VX3D_DeviceDirectX8.h"
+#include "VX3D_DisplayDevice.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 #include "DeviceDouble.h"
@@ -226,4 +227,23 @@ inline void RegisterTestWindowClass(const char* name = "Vexor3D Viewer")
 {
     vx3dtest::RegisterViewerWindowClass(name);
 }
+
+// The started engine with a Direct3D 8 device open in slot 0 at 800 x 600 x 16.
+class OpenDeviceFixture : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        RegisterTestWindowClass();
+        Initialise();
+        VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
+        ASSERT_NE(primary, nullptr);
+        device = static_cast<VX3D_DeviceDirectX8*>(
+            engine->CreateDevice(0, 1, 2, primary, primary->FindMode(800, 600, 16), false));
+        ASSERT_NE(device, nullptr);
+    }
+
+    VX3D_DeviceDirectX8* device = nullptr;
+};
 }  // namespace devtest
