@@ -59,6 +59,16 @@ bool HasMode(const VexorAdapter& adapter, const VexorDisplayMode& mode)
     return std::find(adapter.modes.begin(), adapter.modes.end(), mode) != adapter.modes.end();
 }
 
+// The adapter at index when there is one and it offers mode, else null; the
+// machine's lock is held by the caller.
+VexorAdapter* AdapterWithModeLocked(Machine& m, int index, const VexorDisplayMode& mode)
+{
+    if (index < 0 || index >= static_cast<int>(m.adapters.size()))
+        return nullptr;
+    VexorAdapter& a = m.adapters[static_cast<size_t>(index)];
+    return HasMode(a, mode) ? &a : nullptr;
+}
+
 std::vector<VexorDisplayMode> StandardModes()
 {
     std::vector<VexorDisplayMode> modes;
@@ -193,13 +203,11 @@ bool VexorMachineSetCurrentMode(int index, const VexorDisplayMode& mode)
 {
     Machine& m = TheMachine();
     std::lock_guard<std::mutex> guard(m.lock);
-    if (index < 0 || index >= static_cast<int>(m.adapters.size()))
+    VexorAdapter* a = AdapterWithModeLocked(m, index, mode);
+    if (!a)
         return false;
-    VexorAdapter& a = m.adapters[static_cast<size_t>(index)];
-    if (!HasMode(a, mode))
-        return false;
-    a.currentMode = mode;
-    FollowMode(a);
+    a->currentMode = mode;
+    FollowMode(*a);
     return true;
 }
 
@@ -207,12 +215,10 @@ bool VexorMachineSetRegistryMode(int index, const VexorDisplayMode& mode)
 {
     Machine& m = TheMachine();
     std::lock_guard<std::mutex> guard(m.lock);
-    if (index < 0 || index >= static_cast<int>(m.adapters.size()))
+    VexorAdapter* a = AdapterWithModeLocked(m, index, mode);
+    if (!a)
         return false;
-    VexorAdapter& a = m.adapters[static_cast<size_t>(index)];
-    if (!HasMode(a, mode))
-        return false;
-    a.registryMode = mode;
+    a->registryMode = mode;
     return true;
 }
 
