@@ -90,6 +90,81 @@ template <class V> int FindWithin(const V& p, const V* list, int count, float to
     return -1;
 }
 
+// Folds each entry of list within tolerance of an earlier kept one into it and
+// points the face corners (the member corners of every group's faces) at the
+// kept entries. remapMore(map, kept) sees the old-to-new map before the list is
+// replaced. Out of memory changes nothing.
+template <class V, class Remap>
+void WeldList(V*& list, uint32_t& listCount, float tolerance, VX3D_VertexLighting_Group* groups,
+              int groupCount, uint16_t (GroupFace::*corners)[3], Remap remapMore)
+{
+    if (!list || listCount == 0)
+        return;
+    V* unique = NewArray<V>(listCount);
+    int* map = NewArray<int>(listCount);
+    if (!unique || !map)
+    {
+        delete[] unique;
+        delete[] map;
+        return;
+    }
+    int count = 0;
+    for (uint32_t i = 0; i < listCount; ++i)
+    {
+        int j = FindWithin(list[i], unique, count, tolerance);
+        if (j < 0)
+        {
+            unique[count] = list[i];
+            j = count++;
+        }
+        map[i] = j;
+    }
+    for (int g = 0; g < groupCount; ++g)
+    {
+        GroupFace* faces = groups[g].GetFaces();
+        for (uint32_t f = 0; f < groups[g].GetFaceCount(); ++f)
+        {
+            uint16_t* corner = faces[f].*corners;
+            for (int c = 0; c < 3; ++c)
+            {
+                if (corner[c] < listCount)
+                    corner[c] = uint16_t(map[corner[c]]);
+            }
+        }
+    }
+    remapMore(map, count);
+    delete[] list;
+    list = unique;
+    listCount = uint32_t(count);
+    delete[] map;
+}
+
+// The index list becomes the mapped values of its entries below vertexCount,
+// distinct and ascending. Out of memory leaves it as it is.
+void KeepMappedIndices(uint16_t* indices, uint16_t* indexCount, uint32_t vertexCount, const int* map,
+                       int count)
+{
+    if (!indices || !*indexCount)
+        return;
+    bool* seen = NewArray<bool>(uint32_t(count));
+    if (!seen)
+        return;
+    std::memset(seen, 0, size_t(count));
+    for (uint32_t i = 0; i < *indexCount; ++i)
+    {
+        if (indices[i] < vertexCount)
+            seen[map[indices[i]]] = true;
+    }
+    uint16_t n = 0;
+    for (int v = 0; v < count; ++v)
+    {
+        if (seen[v])
+            indices[n++] = uint16_t(v);
+    }
+    *indexCount = n;
+    delete[] seen;
+}
+
 } // namespace
 
 VX3D_Mesh::VX3D_Mesh(VX3D_Database* database, VX3D_Node* parent, const char* name)
@@ -417,106 +492,14 @@ int VX3D_Mesh::OffsetGlyph(bool alignX, bool alignZ)
 
 void VX3D_Mesh::WeldVertices(float tolerance)
 {
-    if (!m_positions || m_vertex_count == 0)
-        return;
-    Vector3* unique = NewArray<Vector3>(m_vertex_count);
-    int* map = NewArray<int>(m_vertex_count);
-    if (!unique || !map)
-    {
-        delete[] unique;
-        delete[] map;
-        return;
-    }
-    int count = 0;
-    for (uint32_t i = 0; i < m_vertex_count; ++i)
-    {
-        int j = FindWithin(m_positions[i], unique, count, tolerance);
-        if (j < 0)
-        {
-            unique[count] = m_positions[i];
-            j = count++;
-        }
-        map[i] = j;
-    }
-    for (int g = 0; g < m_group_count; ++g)
-    {
-        GroupFace* faces = m_groups[g].GetFaces();
-        for (uint32_t f = 0; f < m_groups[g].GetFaceCount(); ++f)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                if (faces[f].vertex[c] < m_vertex_count)
-                    faces[f].vertex[c] = uint16_t(map[faces[f].vertex[c]]);
-            }
-        }
-    }
-    if (m_indices && m_index_count)
-    {
-        // The mapped values, distinct and ascending.
-        bool* seen = NewArray<bool>(uint32_t(count));
-        if (seen)
-        {
-            std::memset(seen, 0, size_t(count));
-            for (uint32_t i = 0; i < m_index_count; ++i)
-            {
-                if (m_indices[i] < m_vertex_count)
-                    seen[map[m_indices[i]]] = true;
-            }
-            uint16_t n = 0;
-            for (int v = 0; v < count; ++v)
-            {
-                if (seen[v])
-                    m_indices[n++] = uint16_t(v);
-            }
-            m_index_count = n;
-            delete[] seen;
-        }
-    }
-    delete[] m_positions;
-    m_positions = unique;
-    m_vertex_count = uint32_t(count);
-    delete[] map;
+    WeldList(m_positions, m_vertex_count, tolerance, m_groups, m_group_count, &GroupFace::vertex,
+             [this](const int* map, int count)
+             { KeepMappedIndices(m_indices, &m_index_count, m_vertex_count, map, count); });
 }
 
 void VX3D_Mesh::WeldUVs(float tolerance)
 {
-    if (!m_uvs || m_uv_count == 0)
-        return;
-    Vector2* unique = NewArray<Vector2>(m_uv_count);
-    int* map = NewArray<int>(m_uv_count);
-    if (!unique || !map)
-    {
-        delete[] unique;
-        delete[] map;
-        return;
-    }
-    int count = 0;
-    for (uint32_t i = 0; i < m_uv_count; ++i)
-    {
-        int j = FindWithin(m_uvs[i], unique, count, tolerance);
-        if (j < 0)
-        {
-            unique[count] = m_uvs[i];
-            j = count++;
-        }
-        map[i] = j;
-    }
-    for (int g = 0; g < m_group_count; ++g)
-    {
-        GroupFace* faces = m_groups[g].GetFaces();
-        for (uint32_t f = 0; f < m_groups[g].GetFaceCount(); ++f)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                if (faces[f].uv[c] < m_uv_count)
-                    faces[f].uv[c] = uint16_t(map[faces[f].uv[c]]);
-            }
-        }
-    }
-    delete[] m_uvs;
-    m_uvs = unique;
-    m_uv_count = uint32_t(count);
-    delete[] map;
+    WeldList(m_uvs, m_uv_count, tolerance, m_groups, m_group_count, &GroupFace::uv, [](const int*, int) {});
 }
 
 void VX3D_Mesh::MergeGroupsByMaterial()
