@@ -275,6 +275,8 @@ TEST_F(ParticleFrameTest, TheTranslucentFlushDrawsTheDebrisAndTheFreeParticles)
 
     m_device->FlushTranslucent(true);
     EXPECT_EQ(m_workspace.m_triangles.size(), 2u);
-    ASSERT_EQ(m_device->m_particles.size(), 1u);
-    EXPECT_EQ(m_device->m_particles[0], particle);
+    EXPECT_EQ(m_device->m_particles.size(), 1u);
+    EXPECT_TRUE(m_device->m_particles.size() == 1 && m_device->m_particles[0] == particle);
+    // The particle logs into this test's log: delete it while the log lives.
+    extras::DeleteParticles(m_engine->GetFreeParticles());
 }
