@@ -29,8 +29,8 @@ enum : int
 class VX3D_Font3D
 {
 public:
-    // Loads the model (as an add-on, else from "VXM") at scale 0.8; without a
-    // model the font stays empty and draws nothing.
+    // Loads the model (as an add-on, else from "VXM", never the "DEFAULT"
+    // stand-in) at scale 0.8; without a model the font stays empty and draws nothing.
     explicit VX3D_Font3D(const char* model);
     ~VX3D_Font3D() = default;
 

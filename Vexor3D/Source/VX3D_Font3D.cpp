@@ -39,8 +39,10 @@ bool AddChunks(Manager* manager, const VX3D_Colour& team, VX3D_Mesh* mesh, const
 VX3D_Font3D::VX3D_Font3D(const char* model)
 {
     m_pDatabase = VX3D_GraphicsEngine::LoadAddonDatabase(model, 0.8f);
+    // Straight from "VXM", without the "DEFAULT" stand-in: the font gives the
+    // model's meshes its own materials, which must not land on a shared model.
     if (!m_pDatabase)
-        m_pDatabase = VX3D_GraphicsEngine::LoadDatabase(model, 0.8f);
+        m_pDatabase = VX3D_GraphicsEngine::LoadDatabaseFile(model, VX3D_VXM_FOLDER, 0.8f);
     if (!m_pDatabase)
         return;
     for (int code = 0; code < VX3D_FONT3D_GLYPHS; ++code)
@@ -185,8 +187,6 @@ void VX3D_Font3D::DrawText(const Matrix34& transform, const VX3D_Colour& colour,
         return;
     if (m_pLightingMaterial)
         m_pLightingMaterial->m_diffuse = colour;
-    if (VX3D_GraphicsEngine* engine = GetGraphicsEngine())
-        engine->m_team_colour = colour;
 
     const char* text = VX3D_FormatString(0, format, args);
     if (!text)

@@ -12,6 +12,7 @@
 #include "VX3D_Device.h"
 #include "VX3D_DeviceDirectX8.h"
 #include "VX3D_Font.h"
+#include "VX3D_Font3D.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Light.h"
 #include "VX3D_Sprite.h"
@@ -161,7 +162,14 @@ VX3D_Test_Application::VX3D_Test_Application(int* error, int width, int height, 
     // Longer names are cut to the field.
     std::snprintf(m_model_name, sizeof(m_model_name), "%s", GetModelName());
     m_mode = 0;
-    m_pFont3D = nullptr;
+    // The text messages of key M are drawn with the 3D font of "font.vxm" when
+    // the content has one.
+    m_pFont3D = new VX3D_Font3D("font.vxm");
+    if (m_pFont3D->IsEmpty())
+    {
+        delete m_pFont3D;
+        m_pFont3D = nullptr;
+    }
 
     m_pCameraHolder = AddInstance(nullptr);
     m_pLightHolder = AddInstance(nullptr);
@@ -185,6 +193,8 @@ VX3D_Test_Application::~VX3D_Test_Application()
     End();
     delete m_pFont;
     m_pFont = nullptr;
+    delete m_pFont3D;
+    m_pFont3D = nullptr;
 }
 
 void VX3D_Test_Application::OnEnd()

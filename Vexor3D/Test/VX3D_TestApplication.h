@@ -88,7 +88,7 @@ public:
     // Fields, in their documented order.
     std::vector<VX3D_TestApp_Instance*> m_instances;
     std::vector<VX3D_TimedEntry> m_timed;
-    VX3D_Font3D* m_pFont3D = nullptr; // never created
+    VX3D_Font3D* m_pFont3D = nullptr; // owned; from "font.vxm" when the content has one
     int m_mode = 0;                   // 0 object select, 1 node select
     int m_detail_level = -1;          // -1 automatic, else 0..4
     VX3D_Instance m_background;

@@ -90,6 +90,11 @@ int WriteAll(const std::string& folder)
     failures += WriteText(folder + "/Sprites/sprites.spr", SpritesTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/emitter.spr", EmitterTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/FontFinal4_16.spr", FontTable(page)) ? 0 : 1;
+    failures += WriteText(folder + "/viewer.txt",
+                          "@colour (1,0.8,0.2)\r\n@scale (1,1,1)\r\n@hold 2\r\nVexor3D\r\n@cls\r\n"
+                          "@colour (0.4,0.8,1)\r\nSample\r\ncontent\r\n@cls\r\n")
+                    ? 0
+                    : 1;
 
     // The scene writer needs an engine (databases register with it).
     const bool ownEngine = GetGraphicsEngine() == nullptr;
@@ -110,6 +115,7 @@ int WriteAll(const std::string& folder)
         }
     }
     failures += WriteScenes(folder);
+    failures += WriteFont3D(folder, page);
     if (ownEngine)
     {
         delete engine;

@@ -55,4 +55,7 @@ std::string FontTable(const GlyphPage& page);
 
 // --- scene files (SampleScenes.cpp); need an engine (WriteAll makes one)
 int WriteScenes(const std::string& folder);
+// The 3D font "font.vxm": one flat mesh per printable code, built from the
+// glyph page's cells (4 x 4 texel blocks become squares).
+int WriteFont3D(const std::string& folder, const GlyphPage& page);
 } // namespace SampleContent

@@ -289,4 +289,46 @@ int WriteScenes(const std::string& folder)
     }
     return failures;
 }
+
+int WriteFont3D(const std::string& folder, const GlyphPage& page)
+{
+    auto* db = new VX3D_Database("font");
+    VX3D_LightingMaterial* lit = Material(db, "font_lit", 1, COLOUR_WHITE);
+    VX3D_Node* root = new VX3D_Node(db, nullptr, "glyphs", false);
+    const int block = 4;
+    const int blocks = page.cell / block;
+    for (int i = 0; i < int(page.advance.size()); ++i)
+    {
+        const int code = 32 + i;
+        const int cx = (i % page.columns) * page.cell, cy = (i / page.columns) * page.cell;
+        Shape s;
+        for (int by = 0; by < blocks; ++by)
+            for (int bx = 0; bx < blocks; ++bx)
+            {
+                unsigned coverage = 0;
+                for (int y = 0; y < block; ++y)
+                    for (int x = 0; x < block; ++x)
+                        coverage += page.image.At(cx + bx * block + x, cy + by * block + y) >> 24;
+                if (coverage < unsigned(block * block) * 96u)
+                    continue;
+                // Glyph models stand 70 units up (87.5 before the font's load
+                // scale of 0.8); the font moves them down to the baseline.
+                const float x0 = float(bx), y0 = float(blocks - 1 - by) + 87.5f;
+                const uint16_t base = uint16_t(s.positions.size());
+                s.positions.push_back(Vector3(x0, y0, 0.0f));
+                s.positions.push_back(Vector3(x0 + 1.0f, y0, 0.0f));
+                s.positions.push_back(Vector3(x0 + 1.0f, y0 + 1.0f, 0.0f));
+                s.positions.push_back(Vector3(x0, y0 + 1.0f, 0.0f));
+                for (int k = 0; k < 4; ++k)
+                    s.uvs.push_back(Vector2(0.0f, 0.0f));
+                // Seen from the camera's side (-z).
+                s.AddFace(base, uint16_t(base + 1), uint16_t(base + 2), Vector3(0.0f, 0.0f, -1.0f));
+                s.AddFace(base, uint16_t(base + 2), uint16_t(base + 3), Vector3(0.0f, 0.0f, -1.0f));
+            }
+        if (s.faces.empty())
+            continue; // the space and codes without ink have no glyph
+        MakeMesh(db, root, std::to_string(code).c_str(), s, lit, nullptr, nullptr);
+    }
+    return Write(db, root, folder, "font.vxm");
+}
 } // namespace SampleContent

@@ -23,9 +23,12 @@ protected:
     {
         auto* mesh = new VX3D_Mesh(db, root, std::to_string(code).c_str());
         mesh->Allocate(1, 3, 3);
-        mesh->GetPositions()[0] = Vector3(1.0f, 0.0f, 0.0f);
-        mesh->GetPositions()[1] = Vector3(1.0f + w, h, 0.0f);
-        mesh->GetPositions()[2] = Vector3(1.0f, h, d);
+        // Glyph models stand 70 units up (87.5 before the font's load scale of
+        // 0.8); the font moves them down to the baseline.
+        const float up = 87.5f;
+        mesh->GetPositions()[0] = Vector3(1.0f, up, 0.0f);
+        mesh->GetPositions()[1] = Vector3(1.0f + w, up + h, 0.0f);
+        mesh->GetPositions()[2] = Vector3(1.0f, up + h, d);
         for (int i = 0; i < 3; ++i)
             mesh->GetUVs()[i] = Vector2(0.0f, 0.0f);
         mesh->GetGroup(0)->Allocate(1, nullptr);
@@ -63,10 +66,11 @@ TEST_F(Font3DTest, MeasuresGlyphsByTheirBoxesWithSpacingFromT)
     EXPECT_FLOAT_EQ(font.GetGlyphWidth('z'), 0.0f);
     EXPECT_FLOAT_EQ(font.GetGlyphWidth(255), 0.0f);
     EXPECT_NEAR(font.GetSpacing(), 0.8f, 1e-4f);
-    // Glyph boxes start at x = 0.
+    // Glyph boxes start at x = 0, on the baseline.
     auto* t = static_cast<VX3D_Mesh*>(font.GetGlyph('T'));
     ASSERT_NE(t, nullptr);
     EXPECT_NEAR(t->GetBoxMin().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(t->GetBoxMin().y, 0.0f, 1e-4f);
 
     int count = 0;
     EXPECT_NEAR(font.MeasureLine("TA\nT", &count), 2.4f + 0.8f + 1.6f + 0.8f, 1e-4f);
@@ -82,7 +86,15 @@ TEST_F(Font3DTest, TwoLinesAreCentredAboutTheOrigin)
 {
     WriteModel();
     VX3D_Font3D font("glyphs");
-    font.Printf(IDENTITY_MATRIX, COLOUR_RED, VX3D_FONT3D_DRAW, "%s", "TA\nT");
+    Matrix34 placement = IDENTITY_MATRIX;
+    placement.T = Vector3(0.0f, 0.0f, 100.0f);
+    m_camera->SetFarPlane(1000.0f);
+    m_device->BeginScene(m_camera);
+    font.Printf(placement, COLOUR_RED, VX3D_FONT3D_DRAW, "%s", "TA\nT");
+    m_device->FlushTranslucent(false);
+    m_device->EndScene();
+    // The three glyphs of the text reach the device.
+    EXPECT_GE(m_workspace.m_triangles.size() + size_t(m_device->m_fan_vertices / 3), 3u);
     const float lineHeight = 4.8f + 0.8f;
     EXPECT_NEAR(font.GetLastExtent().x, 5.6f, 1e-4f);
     // The first line at +half a line height, the last at -half.
