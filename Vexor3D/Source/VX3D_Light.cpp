@@ -204,15 +204,16 @@ inline Vector3 UnitDirection(const Vector3& z)
     return z;
 }
 
-} // namespace
-
-void VX3D_Directional_Light::LightVertices(const Vector3*, const Vector3* normals, int count,
-                                           const uint8_t* useFlags)
+// A directional light's diffuse term into the workspace sums: the facing side
+// only, or (two-sided) either side alike.
+template <bool TwoSided>
+void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Vector3* normals, int count,
+                           const uint8_t* useFlags)
 {
-    VX3D_Workspace* ws = GetTargetWorkspace();
+    VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
     if (!ws || count <= 0)
         return;
-    const Vector3 D = UnitDirection(m_frame.Z);
+    const Vector3 D = UnitDirection(z);
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
@@ -221,27 +222,25 @@ void VX3D_Directional_Light::LightVertices(const Vector3*, const Vector3* normal
         if (!TakesPart(useFlags, refs, i))
             continue;
         const float x = Dot(normals[i], D);
-        if (x > 0.0f)
-            AddScaled(&acc[i], x, m_colour, md);
+        if constexpr (TwoSided)
+            AddScaled(&acc[i], std::fabs(x), colour, md);
+        else if (x > 0.0f)
+            AddScaled(&acc[i], x, colour, md);
     }
+}
+
+} // namespace
+
+void VX3D_Directional_Light::LightVertices(const Vector3*, const Vector3* normals, int count,
+                                           const uint8_t* useFlags)
+{
+    AddDirectionalDiffuse<false>(m_frame.Z, m_colour, normals, count, useFlags);
 }
 
 void VX3D_Directional_Light::LightVerticesTwoSided(const Vector3*, const Vector3* normals, int count,
                                                    const uint8_t* useFlags)
 {
-    VX3D_Workspace* ws = GetTargetWorkspace();
-    if (!ws || count <= 0)
-        return;
-    const Vector3 D = UnitDirection(m_frame.Z);
-    const VX3D_Colour md = ws->m_diffuse;
-    const uint32_t* refs = ws->m_reference_counts;
-    VX3D_Colour* acc = ws->m_diffuse_sums;
-    for (int i = 0; i < count; ++i)
-    {
-        if (!TakesPart(useFlags, refs, i))
-            continue;
-        AddScaled(&acc[i], std::fabs(Dot(normals[i], D)), m_colour, md);
-    }
+    AddDirectionalDiffuse<true>(m_frame.Z, m_colour, normals, count, useFlags);
 }
 
 void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normals, int count,
