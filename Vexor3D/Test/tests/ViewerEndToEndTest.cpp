@@ -151,7 +151,8 @@ TEST_F(ViewerEndToEnd, ScreenshotShowsTheDefaultModelWithTheOverlay)
     EXPECT_GT(purple, 500);
     // ... and their yellow glyphs are drawn on them, once the Direct3D 8 device
     // draws 2D sprites.
-    if (m_run.Output().find("DrawSprite2D(): the sprite module is not part of this build") != std::string::npos)
+    if (m_run.Output().find("DrawSprite2D(): the sprite module is not part of this build") !=
+        std::string::npos)
         GTEST_SKIP() << "the Direct3D 8 device does not draw 2D sprites in this build: no glyphs to check";
     EXPECT_GT(yellow, 100);
     // The status font's glyphs are in the top rows only: the rows under the
@@ -277,11 +278,24 @@ TEST_F(ViewerEndToEnd, ReadOnlyFolderMeansNoLogAndTheViewerRunsOn)
 
 TEST_F(ViewerEndToEnd, MissingSpriteTablesAreReportedByName)
 {
-    std::filesystem::remove(m_run.Path("Sprites/emitter.spr"));
-    RunScript("frames 2\nkey ESCAPE\n");
-    EXPECT_NE(m_run.Output().find("Couldn't load sprite table 'emitter.spr'"), std::string::npos)
-        << m_run.Output();
-    EXPECT_EQ(m_run.Output().find("Couldn't load sprite table 'sprites.spr'"), std::string::npos);
+    struct Case
+    {
+        const char* removed;
+        const char* kept;
+    } cases[] = {{"emitter.spr", "sprites.spr"}, {"sprites.spr", "emitter.spr"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.removed);
+        ASSERT_TRUE(m_run.WriteContent());
+        std::filesystem::remove(m_run.Path(std::string("Sprites/") + c.removed));
+        // Without "sprites.spr" there is no cursor sprite and no beam sprite: SPACE still works.
+        RunScript("frames 2\nkey ADD\nframes 2\ndown SPACE\nframes 2\nup SPACE\nframes 2\nkey ESCAPE\n");
+        EXPECT_NE(m_run.Output().find(std::string("Couldn't load sprite table '") + c.removed + "'"),
+                  std::string::npos)
+            << m_run.Output();
+        EXPECT_EQ(m_run.Output().find(std::string("Couldn't load sprite table '") + c.kept + "'"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ViewerEndToEnd, TextMessageKeyWithoutA3DFontKeepsTheViewerRunning)
