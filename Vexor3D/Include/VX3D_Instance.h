@@ -80,9 +80,6 @@ public:
     // gets the render database's root, the transform and these values.
     void PassToChunkManager(const VX3D_Colour& teamColour, const Vector3& extra, int emitterFlag, int faceBudget,
                             const Vector3* vector);
-    // Older call form of the viewer: white team colour, no extra, c the emitter
-    // flag, d the face budget; e is not read.
-    void PassToChunkManager(float a, float b, float c, float d, int e);
 
     void DrawDatabase(const Matrix34& transform);
     void UpdateAnimation();

@@ -17,10 +17,7 @@
 #include "VX3D_Workspace.h"
 #include "VX3D_ZSort.h"
 
-#if __has_include("VX3D_ChunkManager.h")
 #include "VX3D_ChunkManager.h"
-#define VX3D_HAVE_CHUNK_MANAGER 1
-#endif
 
 void VX3D_ComputeClipCodes(const Vector4* points, uint32_t count, uint32_t* codes)
 {
@@ -300,10 +297,8 @@ void VX3D_Device::FlushTranslucent(bool clearLights)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (engine)
     {
-#ifdef VX3D_HAVE_CHUNK_MANAGER
         if (VX3D_ChunkManager* chunks = engine->GetChunkManager())
             chunks->Render();
-#endif
         VX3D_GraphicsEngine::DrawParticles(engine->GetFreeParticles());
     }
     SetZWrite(false);

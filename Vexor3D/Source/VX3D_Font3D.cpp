@@ -12,29 +12,7 @@
 #include "VX3D_Node.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_VertexLighting_Group.h"
-#if __has_include("VX3D_ChunkManager.h")
 #include "VX3D_ChunkManager.h"
-#define VX3D_FONT3D_HAVE_CHUNKS 1
-#endif
-
-namespace
-{
-#if defined(VX3D_FONT3D_HAVE_CHUNKS)
-template <class Manager>
-bool AddChunks(Manager* manager, const VX3D_Colour& team, VX3D_Mesh* mesh, const Matrix34& matrix)
-{
-    if constexpr (requires { manager->AddNodeChunks(team, mesh, nullptr, 0, matrix, Vector3(0, 0, 0), 0); })
-    {
-        if (!manager)
-            return false;
-        manager->AddNodeChunks(team, mesh, nullptr, static_cast<int>(mesh->GetFaceCount()), matrix,
-                               Vector3(0.0f, 0.0f, 0.0f), 0);
-        return true;
-    }
-    return false;
-}
-#endif
-} // namespace
 
 VX3D_Font3D::VX3D_Font3D(const char* model)
 {
@@ -153,21 +131,14 @@ void VX3D_Font3D::DrawGlyph(int code, const Matrix34& matrix)
 void VX3D_Font3D::AddGlyphChunk(int code, const Matrix34& matrix)
 {
     VX3D_Mesh* mesh = GlyphMesh(code);
-    if (!mesh)
-        return;
-#if defined(VX3D_FONT3D_HAVE_CHUNKS)
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    const VX3D_Colour team = m_pLightingMaterial ? m_pLightingMaterial->m_diffuse : COLOUR_WHITE;
-    if (engine && AddChunks(engine->GetChunkManager(), team, mesh, matrix))
+    VX3D_ChunkManager* chunks = engine ? engine->GetChunkManager() : nullptr;
+    if (!mesh || !chunks)
         return;
-#endif
-    (void)matrix;
-    static bool reported = false;
-    if (!reported)
-    {
-        VX3D_Warning("VX3D_Font3D: debris chunks are not available in this build");
-        reported = true;
-    }
+    // The chunks trail no particles.
+    const VX3D_Colour team = m_pLightingMaterial ? m_pLightingMaterial->m_diffuse : COLOUR_WHITE;
+    chunks->AddNodeChunks(team, mesh, nullptr, static_cast<int>(mesh->GetFaceCount()), matrix,
+                          Vector3(0.0f, 0.0f, 0.0f), 0);
 }
 
 void VX3D_Font3D::Printf(const Matrix34& transform, const VX3D_Colour& colour, int mode, const char* format,

@@ -17,10 +17,7 @@
 #include "VX3D_Util.h"
 #include "VX3D_VertexLighting_Group.h"
 
-#if __has_include("VX3D_TextSequence.h")
 #include "VX3D_TextSequence.h"
-#define VX3D_INSTANCE_HAS_TEXT_SEQUENCES 1
-#endif
 
 namespace
 {
@@ -222,10 +219,8 @@ void VX3D_Instance::Render(VX3D_Camera*)
     if (!engine)
         return;
     engine->m_render_mode = m_render_mode;
-#if defined(VX3D_INSTANCE_HAS_TEXT_SEQUENCES)
     if (m_pTextSequence)
         m_pTextSequence->Render(m_transform);
-#endif
     m_fade = 1.0f;
     m_faded = false;
     float fade = 1.0f;
@@ -393,7 +388,3 @@ void VX3D_Instance::PassToChunkManager(const VX3D_Colour& teamColour, const Vect
                           emitterFlag);
 }
 
-void VX3D_Instance::PassToChunkManager(float, float, float c, float d, int)
-{
-    PassToChunkManager(COLOUR_WHITE, ZERO_VECTOR, static_cast<int>(c), static_cast<int>(d), nullptr);
-}

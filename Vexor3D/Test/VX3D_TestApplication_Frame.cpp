@@ -48,18 +48,6 @@ const char* NodeTypeText(VX3D_ElementType type)
         return "Node type=unknown";
     }
 }
-// Hands the instance to the debris manager: with the tint when the instance
-// takes a colour, else through the older form of the call.
-template <class Instance> void BreakIntoDebris(Instance* instance, const VX3D_Colour& tint)
-{
-    if constexpr (requires {
-                      instance->PassToChunkManager(tint, ZERO_VECTOR, 1, 0,
-                                                   static_cast<const Vector3*>(nullptr));
-                  })
-        instance->PassToChunkManager(tint, ZERO_VECTOR, 1, instance->GetFrame(), nullptr);
-    else
-        instance->PassToChunkManager(0.0f, 0.0f, 1.0f, static_cast<float>(instance->GetFrame()), 0);
-}
 } // namespace
 
 Vector3 ReadMoveKeys()
@@ -283,6 +271,6 @@ void VX3D_Test_Application::DestroyInstanceEffect(VX3D_TestApp_Instance* instanc
     // The model breaks into debris in its tint; its animation frame is the face
     // budget (-1, all faces, while no frame animation runs).
     const int tint = instance->m_tint_index >= 0 && instance->m_tint_index < 12 ? instance->m_tint_index : 0;
-    BreakIntoDebris(instance, g_tint_table[tint]);
+    instance->PassToChunkManager(g_tint_table[tint], ZERO_VECTOR, 1, instance->GetFrame(), nullptr);
     RemoveCurrentInstance();
 }

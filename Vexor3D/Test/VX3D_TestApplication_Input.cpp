@@ -23,10 +23,7 @@
 #include "VX3D_TestApp_Instance.h"
 #include "VX3D_Texture.h"
 #include "VX3D_Util.h"
-#if __has_include("VX3D_ParticleEmitter.h")
 #include "VX3D_ParticleEmitter.h"
-#define VX3D_VIEWER_HAVE_EMITTERS 1
-#endif
 
 namespace
 {
@@ -338,12 +335,8 @@ void VX3D_Test_Application::OnKeyDown(int key)
         {
             VX3D_ParticleEmitter* emitter = VX3D_GraphicsEngine::CreateParticleEmitter(
                 current->GetRenderDatabase(), RenderRoot(current), "foo", "plasmalrg");
-#if defined(VX3D_VIEWER_HAVE_EMITTERS)
             if (emitter)
                 emitter->SetLocalMatrix(IDENTITY_MATRIX);
-#else
-            (void)emitter;
-#endif
         }
         break;
     case VK_F6:

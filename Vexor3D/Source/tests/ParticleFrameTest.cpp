@@ -241,11 +241,11 @@ TEST_F(ParticleFrameTest, AnInstanceWithoutAModelOnlyHides)
     instance.PassToChunkManager(COLOUR_WHITE, ZERO_VECTOR, 1, -1, nullptr);
     EXPECT_FALSE(instance.IsVisibleFlag());
     EXPECT_EQ(m_engine->GetChunkManager()->GetChunkCount(), 0);
-    // The viewer's older call form reaches the same hand-off.
+    // With a model the same call breaks it into debris.
     AddQuads();
     instance.SetRenderDatabase(m_model);
     instance.SetVisible(true);
-    instance.PassToChunkManager(0.0f, 0.0f, 0.0f, -1.0f, 0);
+    instance.PassToChunkManager(COLOUR_WHITE, ZERO_VECTOR, 0, -1, nullptr);
     EXPECT_FALSE(instance.IsVisibleFlag());
     EXPECT_GE(m_engine->GetChunkManager()->GetChunkCount(), 2);
 }
