@@ -1,12 +1,20 @@
 // Octree of sprite items; subdivided once at construction.
 #include "Render/OctTree.h"
 
+#include "VX3D_Sprite3D.h"
 #include "VX3D_Util.h"
 
 namespace
 {
-OctTreeNode::SpriteDrawer g_sprite_drawer = nullptr;
+// An item's matrix rows are the four corners of its oriented quad.
+void DrawItemOriented(VX3D_Sprite* sprite, VX3D_Camera* camera, const Matrix34& matrix)
+{
+    const Vector3 corners[4] = {matrix.X, matrix.Y, matrix.Z, matrix.T};
+    VX3D_Sprite3D::DrawOriented3D(sprite, camera, corners);
 }
+
+OctTreeNode::SpriteDrawer g_sprite_drawer = DrawItemOriented;
+} // namespace
 
 void OctTreeNode::SetSpriteDrawer(SpriteDrawer drawer)
 {

@@ -132,6 +132,9 @@ TEST(OctTreeTest, RenderDrawsEveryItemAndSkipsMissingSprites)
 {
     ReportCapture reports;
     g_drawn.clear();
+    // Items draw as oriented sprite quads unless a test installs its own drawer.
+    const OctTreeNode::SpriteDrawer standard = OctTreeNode::GetSpriteDrawer();
+    EXPECT_NE(standard, nullptr);
     OctTreeNode::SetSpriteDrawer(RecordDraw);
     OctTreeNode root(kBox, 0);
     root.Insert(Vector3(1, 1, 1), NewItem());
@@ -143,4 +146,5 @@ TEST(OctTreeTest, RenderDrawsEveryItemAndSkipsMissingSprites)
     OctTreeNode::SetSpriteDrawer(nullptr);
     root.Render(nullptr, 0); // no drawer installed: nothing drawn, no crash
     EXPECT_EQ(g_drawn.size(), 2u);
+    OctTreeNode::SetSpriteDrawer(standard);
 }
