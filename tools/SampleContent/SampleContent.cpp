@@ -9,6 +9,8 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 
+#include "SampleShaders.h"
+
 namespace SampleContent
 {
 namespace
@@ -87,6 +89,7 @@ int WriteAll(const std::string& folder)
     }
     const GlyphPage page = MakeGlyphPage();
     int failures = WriteTextures(folder + "/Textures/RGB", page);
+    failures += WriteText(folder + "/shaders/dot3_directional.nvv", kDot3DirectionalShader) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/sprites.spr", SpritesTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/emitter.spr", EmitterTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/FontFinal4_16.spr", FontTable(page)) ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_VertexLighting_Group.h"
+#include "Platform/D3DX8/D3DX8.h"
 #include "Platform/Win32/EmulatedMachine.h"
 #include "support/ViewerRun.h"
 
@@ -121,6 +122,20 @@ TEST_F(ViewerEndToEnd, StartsWritesItsLogInCrLfLinesAndShutsDownCleanly)
     // Errors and warnings stay out of the log.
     EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+TEST_F(ViewerEndToEnd, SampleContentCarriesTheDot3ShaderThatAssembles)
+{
+    const std::string shader = m_run.Path("shaders/dot3_directional.nvv");
+    ASSERT_TRUE(std::filesystem::exists(shader));
+    LPD3DXBUFFER code = nullptr;
+    LPD3DXBUFFER errors = nullptr;
+    EXPECT_EQ(D3DXAssembleShaderFromFileA(shader.c_str(), 0, nullptr, &code, &errors), S_OK);
+    ASSERT_NE(code, nullptr);
+    EXPECT_GT(code->GetBufferSize(), 0u);
+    code->Release();
+    if (errors)
+        errors->Release();
 }
 
 TEST_F(ViewerEndToEnd, ClosingTheWindowEndsTheViewerToo)
