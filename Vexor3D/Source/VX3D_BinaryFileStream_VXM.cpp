@@ -24,25 +24,10 @@
 #include "VX3D_Util.h"
 #include "VX3D_Light.h"
 #include "VX3D_Mesh.h"
-#if __has_include("VX3D_Mesh_MRM.h")
 #include "VX3D_Mesh_MRM.h"
-#endif
-#if __has_include("VX3D_SpriteNode.h")
 #include "VX3D_SpriteNode.h"
-#endif
-#if __has_include("VX3D_LODControlNode.h")
 #include "VX3D_LODControlNode.h"
-#endif
-#if __has_include("VX3D_ParticleEmitter.h")
 #include "VX3D_ParticleEmitter.h"
-#endif
-
-// Node classes of units that may not be part of this build yet; a file that
-// holds such a node is refused until they are.
-class VX3D_Mesh_MRM;
-class VX3D_SpriteNode;
-class VX3D_LODControlNode;
-class VX3D_ParticleEmitter;
 
 namespace
 {
@@ -92,32 +77,6 @@ bool IsFiniteColour(const VX3D_Colour& c)
 const char* OrEmpty(const char* s)
 {
     return s ? s : "";
-}
-
-// A new node of class T, or null with *supported cleared when T cannot be made
-// here (its unit is not built yet).
-template <class T>
-VX3D_Node* MakeNode(VX3D_Database* database, VX3D_Node* parent, const char* name, bool* supported)
-{
-    if constexpr (requires(VX3D_Database* d, VX3D_Node* p, const char* n) { new T(d, p, n); }) {
-        return new (std::nothrow) T(database, parent, name);
-    } else {
-        (void)database;
-        (void)parent;
-        (void)name;
-        *supported = false;
-        return nullptr;
-    }
-}
-
-// An emitter is a node once its class is known here.
-template <class E>
-VX3D_Node* EmitterAsNode(E* emitter)
-{
-    if constexpr (requires(E* e) { static_cast<VX3D_Node*>(e); })
-        return static_cast<VX3D_Node*>(emitter);
-    else
-        return nullptr;
 }
 
 int Depth(const VX3D_Node* node)
@@ -281,7 +240,7 @@ VX3D_Node* VX3D_BinaryFileStream::ReadEmitterNode(VX3D_Node* parent, const char*
     OwnedString template_name(ReadString());
     if (HasFailed())
         return nullptr;
-    return EmitterAsNode(VX3D_GraphicsEngine::CreateParticleEmitter(m_pDatabase, parent, name, template_name.get()));
+    return VX3D_GraphicsEngine::CreateParticleEmitter(m_pDatabase, parent, name, template_name.get());
 }
 
 bool VX3D_BinaryFileStream::ReadNode(float loadScale)
@@ -314,17 +273,13 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
 
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     VX3D_Node* node = nullptr;
-    bool supported = true;
     switch (kind) {
     case VX3D_TYPE_MESH:
-        if (engine && engine->IsMRMEnabled()) {
-            node = MakeNode<VX3D_Mesh_MRM>(m_pDatabase, parent, name, &supported);
-            // Without multi-resolution meshes a plain mesh reads the same record.
-            if (supported)
-                break;
-            supported = true;
-        }
-        node = new (std::nothrow) VX3D_Mesh(m_pDatabase, parent, name);
+        // A multi-resolution mesh reads the same record as a plain mesh.
+        if (engine && engine->IsMRMEnabled())
+            node = new (std::nothrow) VX3D_Mesh_MRM(m_pDatabase, parent, name);
+        else
+            node = new (std::nothrow) VX3D_Mesh(m_pDatabase, parent, name);
         break;
     case VX3D_TYPE_LIGHT: {
         u8 subtype = ReadU8();
@@ -339,7 +294,7 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
         break;
     }
     case VX3D_TYPE_SPRITE_NODE:
-        node = MakeNode<VX3D_SpriteNode>(m_pDatabase, parent, name, &supported);
+        node = new (std::nothrow) VX3D_SpriteNode(m_pDatabase, parent, name);
         break;
     case VX3D_TYPE_PARTICLE_EMITTER:
         node = ReadEmitterNode(parent, name);
@@ -348,15 +303,10 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
         break;
     default:
         if (StartsWithNoCase(name, "geometry"))
-            node = MakeNode<VX3D_LODControlNode>(m_pDatabase, parent, name, &supported);
+            node = new (std::nothrow) VX3D_LODControlNode(m_pDatabase, parent, name);
         else
             node = new (std::nothrow) VX3D_Node(m_pDatabase, parent, name, true);
         break;
-    }
-    (void)engine;
-    if (!supported) {
-        VX3D_Error("'%s': node '%s' is of kind %d, which this engine cannot read yet", OrEmpty(m_file_name), name, kind);
-        return false;
     }
     if (!node) {
         VX3D_Warning("Node '%s' contains errors.", name);

@@ -10,15 +10,9 @@
 #include "VX3D_DrawingState.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Mesh.h"
+#include "VX3D_Sprite.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_Util.h"
-
-// The sprite unit takes the virtual-screen scale from the camera's viewport;
-// it is built by another part of the engine and may not be in every build.
-#if __has_include("VX3D_Sprite.h")
-#include "VX3D_Sprite.h"
-#define VX3D_CAMERA_HAS_SPRITES 1
-#endif
 
 int VX3D_Camera::s_camera_counter = 0;
 
@@ -140,11 +134,9 @@ void VX3D_Camera::SetViewport(const float rect[4])
     // The projection and planes follow the new aspect at once, so that the
     // software culling and picking agree with what the device draws.
     UpdateProjection();
-#if defined(VX3D_CAMERA_HAS_SPRITES)
     // 2D sprites and fonts are laid out on a virtual screen of 1600 x 1200.
     VX3D_Sprite::SetScreenScale(Vector2(rect[2] / 1600.0f, rect[3] / 1200.0f));
     VX3D_Sprite::SetScreenOffset(Vector2(rect[0], rect[1]));
-#endif
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     if (engine && engine->GetCamera() == this)
     {

@@ -12,18 +12,9 @@
 #include "VX3D_Texture.h"
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_Util.h"
-#if __has_include("VX3D_ChunkManager.h")
 #include "VX3D_ChunkManager.h"
-#define VX3D_HAVE_CHUNK_MANAGER 1
-#endif
-#if __has_include("VX3D_Sprite.h")
 #include "VX3D_Sprite.h"
-#define VX3D_HAVE_SPRITE 1
-#endif
-#if __has_include("VX3D_Dot3_MeshVB.h")
 #include "VX3D_Dot3_MeshVB.h"
-#define VX3D_HAVE_DOT3_MESH_VB 1
-#endif
 
 VX3D_GraphicsEngine* g_GraphicsEngine = nullptr;
 
@@ -32,21 +23,6 @@ namespace
 void DebugWrite(const char* text)
 {
     OutputDebugStringA(text);
-}
-
-// Class-wide buffers of units that may not be part of this build yet.
-template <class Sprite>
-void ReleaseSpriteScratch()
-{
-    if constexpr (requires { Sprite::ReleaseScratchBuffer(); })
-        Sprite::ReleaseScratchBuffer();
-}
-
-template <class MeshVB>
-void ReleaseDot3Shader()
-{
-    if constexpr (requires { MeshVB::ReleaseShader(); })
-        MeshVB::ReleaseShader();
 }
 } // namespace
 
@@ -106,9 +82,7 @@ int VX3D_GraphicsEngine::Initialise(VX3D_DeviceCreatedCallback deviceCreated, VX
     m_pCloakedMaterial = kept.cloaked;
     m_pWireframeMaterial = kept.wireframe;
 
-#if defined(VX3D_HAVE_CHUNK_MANAGER)
     m_pChunkManager = new (std::nothrow) VX3D_ChunkManager();
-#endif
     return EnumerateDisplayDevices(&m_display_devices);
 }
 
@@ -118,9 +92,7 @@ VX3D_GraphicsEngine::~VX3D_GraphicsEngine()
     m_active = false;
     delete[] m_title;
     m_title = nullptr;
-#if defined(VX3D_HAVE_CHUNK_MANAGER)
     delete m_pChunkManager;
-#endif
     m_pChunkManager = nullptr;
     DeleteDatabases();
     m_pGlobalDatabase = nullptr;
@@ -134,14 +106,10 @@ VX3D_GraphicsEngine::~VX3D_GraphicsEngine()
     m_mutex_draw_cursor_onscreen = nullptr;
     m_mutex_draw_cursor_offscreen = nullptr;
     ClearLights();
-#if defined(VX3D_HAVE_SPRITE)
-    ReleaseSpriteScratch<VX3D_Sprite>();
-#endif
+    VX3D_Sprite::ReleaseScratchBuffer();
     VX3D_Texture::ReleaseFileBuffer();
     ShutdownDirect3D();
-#if defined(VX3D_HAVE_DOT3_MESH_VB)
-    ReleaseDot3Shader<VX3D_Dot3_MeshVB>();
-#endif
+    VX3D_Dot3_MeshVB::ReleaseShader();
     // Reports after deletion must be dropped, not sent through a dead engine.
     if (g_GraphicsEngine == this)
         g_GraphicsEngine = nullptr;
@@ -162,9 +130,7 @@ VX3D_Database* VX3D_GraphicsEngine::GetNextDatabase(const VX3D_Database* databas
 void VX3D_GraphicsEngine::DeleteDatabases()
 {
     // The chunk manager cannot outlive its own database "chunk_db".
-#if defined(VX3D_HAVE_CHUNK_MANAGER)
     delete m_pChunkManager;
-#endif
     m_pChunkManager = nullptr;
     while (!m_databases.IsEmpty()) {
         VX3D_ListEntry* last = m_databases.GetTailEntry();

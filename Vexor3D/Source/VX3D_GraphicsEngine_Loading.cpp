@@ -10,9 +10,7 @@
 #include "VX3D_Node.h"
 #include "VX3D_Texture.h"
 #include "VX3D_Util.h"
-#if __has_include("VX3D_ParticleEmitter.h")
 #include "VX3D_ParticleEmitter.h"
-#endif
 
 namespace
 {
@@ -23,24 +21,6 @@ const int FIRST_LEVEL_BY_DETAIL[5] = {3, 2, 1, 0, 0};
 
 // Size of the buffer that level-file names are built in.
 constexpr int MIP_NAME_SIZE = 64;
-
-// A copy of an emitter template for a node, once particle emitters are built.
-template <class Emitter>
-Emitter* CloneEmitter(VX3D_Node* found, VX3D_Database* database, VX3D_Node* parent, const char* nodeName)
-{
-    if constexpr (requires(Emitter* e, VX3D_Database* d, VX3D_Node* p, const char* n) { e->Clone(d, p, n); }) {
-        Emitter* emitter = static_cast<Emitter*>(found);
-        if constexpr (requires(Emitter* e) { e->GetTemplate(); })
-            VX3D_ASSERT_AT(emitter->GetTemplate() == nullptr, "VX3D_GraphicsEngine", 1270);
-        return static_cast<Emitter*>(emitter->Clone(database, parent, nodeName));
-    } else {
-        (void)found;
-        (void)database;
-        (void)parent;
-        (void)nodeName;
-        return nullptr;
-    }
-}
 
 bool FileExists(const char* name)
 {
@@ -107,7 +87,10 @@ VX3D_ParticleEmitter* VX3D_GraphicsEngine::CreateParticleEmitter(VX3D_Database* 
         VX3D_Warning("Could not find particle emitter definition '%s'", templateName ? templateName : "");
         return nullptr;
     }
-    return CloneEmitter<VX3D_ParticleEmitter>(found, database, parent, nodeName);
+    VX3D_ParticleEmitter* emitter = static_cast<VX3D_ParticleEmitter*>(found);
+    // Only templates are cloned; a template has no template of its own.
+    VX3D_ASSERT_AT(emitter->GetTemplate() == nullptr, "VX3D_GraphicsEngine", 1270);
+    return emitter->Clone(database, parent, nodeName);
 }
 
 int VX3D_GraphicsEngine::GetTextureDetailMipLevel() const

@@ -13,12 +13,7 @@
 #include "Misc/CalculateBoundingSphere.h"
 #include "VX3D_Camera.h"
 #include "VX3D_Device.h"
-#if __has_include("VX3D_LODControlNode.h")
 #include "VX3D_LODControlNode.h"
-#endif
-
-// LOD control nodes are a unit that may not be part of this build yet.
-class VX3D_LODControlNode;
 
 Matrix34 VX3D_Node::m_current_world_matrix = IDENTITY_MATRIX;
 Matrix34 VX3D_Node::m_current_inverse_scaled_world_matrix = IDENTITY_MATRIX;
@@ -27,16 +22,6 @@ Matrix34 VX3D_Node::m_current_world_view_matrix = IDENTITY_MATRIX;
 namespace
 {
 constexpr float IDENTITY_TOLERANCE = 0.001f;
-
-// An LOD control node gathers its "lod" children once its unit is built.
-template <class LOD>
-void CollectLODs(VX3D_Node* node)
-{
-    if constexpr (requires(LOD* l) { l->CollectLODs(); })
-        static_cast<LOD*>(node)->CollectLODs();
-    else
-        (void)node;
-}
 
 void ScaleRows(Matrix34* out, const Matrix34& m, float s)
 {
@@ -176,7 +161,7 @@ void VX3D_Node::ScaleMeshes(float x, float y, float z)
 int VX3D_Node::FixupLODNodes()
 {
     if (GetType() == VX3D_TYPE_LOD_CONTROL_NODE)
-        CollectLODs<VX3D_LODControlNode>(this);
+        static_cast<VX3D_LODControlNode*>(this)->CollectLODs();
     for (VX3D_Node* child = m_pFirstChild; child; child = child->m_pNextSibling)
         child->FixupLODNodes();
     return 0;

@@ -5,45 +5,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_TextPage.h"
 #include "VX3D_TextureMaterial.h"
-#if __has_include("VX3D_Font3D.h")
 #include "VX3D_Font3D.h"
-#endif
-
-// The 3D font is a unit that may not be part of this build yet; until it is,
-// pages are timed but draw nothing.
-class VX3D_Font3D;
-
-namespace
-{
-template <class Font> VX3D_TextureMaterial* FontMaterial(Font* font)
-{
-    if constexpr (requires(Font * f) { static_cast<VX3D_TextureMaterial*>(f->GetTextureMaterial()); })
-        return font->GetTextureMaterial();
-    else if constexpr (requires(Font * f) { static_cast<VX3D_TextureMaterial*>(f->m_pTextureMaterial); })
-        return font->m_pTextureMaterial;
-    else
-        return nullptr;
-}
-
-template <class Font>
-void PrintPage(Font* font, const Matrix34& m, const VX3D_Colour& colour, const char* text)
-{
-    if constexpr (requires(Font * f, const Matrix34& mm, const VX3D_Colour& cc, const char* t) {
-                      f->Printf(mm, cc, 0, "%s", t);
-                  })
-    {
-        // Literally: a '%' in the page is text, not a format.
-        font->Printf(m, colour, 0, "%s", text);
-    }
-    else
-    {
-        (void)font;
-        (void)m;
-        (void)colour;
-        (void)text;
-    }
-}
-} // namespace
 
 VX3D_TextPageInstance::VX3D_TextPageInstance(VX3D_TextPage* page, float startTime, const Matrix34& placement)
     : m_pPage(page), m_matrix(placement), m_start_position(placement.T), m_start_time(startTime)
@@ -90,11 +52,12 @@ void VX3D_TextPageInstance::Draw()
     if (!engine)
         return;
     VX3D_Font3D* font = m_pPage->m_pFont;
-    if (VX3D_TextureMaterial* material = FontMaterial(font))
+    if (VX3D_TextureMaterial* material = font->GetTextureMaterial())
         material->m_opacity = m_alpha;
     engine->m_scale = m_pPage->m_scale;
     engine->m_scale_flag = 1;
+    // Literally: a '%' in the page is text, not a format.
     if (m_pPage->m_pText)
-        PrintPage(font, m_matrix, m_pPage->m_colour, m_pPage->m_pText);
+        font->Printf(m_matrix, m_pPage->m_colour, 0, "%s", m_pPage->m_pText);
     engine->m_scale_flag = 0;
 }

@@ -2,6 +2,8 @@
 // projection to the screen, picking and debug drawing.
 #include "support/DrawingTestSupport.h"
 
+#include "VX3D_Sprite.h"
+
 using drawing::DrawingFixture;
 using drawing::DrawReports;
 
@@ -239,9 +241,6 @@ TEST_F(CameraTest, DebugShapesDrawTheirEdges)
     EXPECT_EQ(m_device->m_line_strips, 40 + 3);
 }
 
-#if __has_include("VX3D_Sprite.h")
-#include "VX3D_Sprite.h"
-
 TEST_F(CameraTest, ViewportSetsTheSpriteScreenScale)
 {
     const float rect[4] = {10.0f, 20.0f, 800.0f, 600.0f};
@@ -249,4 +248,3 @@ TEST_F(CameraTest, ViewportSetsTheSpriteScreenScale)
     EXPECT_FLOAT_EQ(VX3D_Sprite::GetScreenScale().x, 0.5f);
     EXPECT_FLOAT_EQ(VX3D_Sprite::GetScreenScale().y, 0.5f);
 }
-#endif

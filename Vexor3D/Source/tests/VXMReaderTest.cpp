@@ -346,20 +346,6 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
         b.Matrix(m).U16(0).U16(0);
         cases.push_back({"NaN rotation", b, "invalid matrix"});
     }
-    {
-        VxmBuilder b = header();
-        b.U16(0).U16(1).U16(3).Str("sprite").Str(nullptr).Identity().U16(0).U16(0);
-#if !__has_include("VX3D_SpriteNode.h")
-        cases.push_back({"kind without a class yet", b, "cannot read yet"});
-#endif
-    }
-    {
-        VxmBuilder b = header();
-        b.U16(0).U16(1).U16(0).Str("geometry_top").Str(nullptr).Identity().U16(0).U16(0);
-#if !__has_include("VX3D_LODControlNode.h")
-        cases.push_back({"LOD node without a class yet", b, "cannot read yet"});
-#endif
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reports::Clear();
@@ -704,7 +690,6 @@ TEST_F(VXMReader, LightsAndMeshesSurviveRoundTrips)
 
 TEST_F(VXMReader, GeometryNamesMakeLodControlNodes)
 {
-#if __has_include("VX3D_LODControlNode.h")
     struct Case
     {
         const char* name;
@@ -723,9 +708,6 @@ TEST_F(VXMReader, GeometryNamesMakeLodControlNodes)
         EXPECT_EQ(db->GetRoot()->GetType(), c.type);
         delete db;
     }
-#else
-    GTEST_SKIP() << "LOD control nodes are not built";
-#endif
 }
 
 TEST_F(VXMReader, ScaleMeshesReachesEveryMeshBelow)
