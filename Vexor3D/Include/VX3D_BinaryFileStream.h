@@ -33,7 +33,6 @@ class VX3D_BinaryFileStream : public VX3D_FileStream
 {
 public:
     VX3D_BinaryFileStream() = default;
-    ~VX3D_BinaryFileStream() override;
 
     // 0 on success, 1 when the file does not open (or cannot be read whole).
     int OpenRead(const char* name, bool wholeFile);
@@ -45,12 +44,8 @@ public:
     // 1.93, or 1.8 when the engine's old-format writer flag is set.
     void SetWriteVersion();
 
-    void Write(const void* bytes, unsigned count) override;
-    void WriteBlock(const void* bytes, unsigned count) override;
-    bool Read(void* destination, unsigned count) override;
     const void* ReadInPlace(unsigned count) override;
     bool ReadChecked(void* destination, unsigned count) override;
-    void Close() override;
     bool IsAtEnd() override;
     unsigned GetRemaining() const override;
 
@@ -111,8 +106,4 @@ private:
     void ReadOverrun(int line);
 
     VX3D_VXMReadState* m_pReadState = nullptr; // while ReadDatabase runs
-    FILE* m_pFile = nullptr;       // null when closed or copied to memory
-    u8* m_pMemory = nullptr;       // the memory copy, owned
-    const u8* m_pEnd = nullptr;    // one past the last byte of the copy
-    const u8* m_pPosition = nullptr;
 };

@@ -10,6 +10,11 @@
 // count or a record and fail cleanly. Write failures set the same flag.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
+#include "Utilities/BaseTypes.h"
+
 class VX3D_Database;
 
 class VX3D_Stream
@@ -52,8 +57,35 @@ protected:
     bool m_failed = false;
 };
 
+// What the binary and text file streams share: the open file or the memory
+// copy of it, opening, writing and closing.
 class VX3D_FileStream : public VX3D_Stream
 {
 public:
+    ~VX3D_FileStream() override;
+
     const char* GetFileName() override { return m_file_name; }
+
+    // A missing file or a failed write marks the stream failed.
+    void Write(const void* bytes, unsigned count) override;
+    void WriteBlock(const void* bytes, unsigned count) override;
+    bool Read(void* destination, unsigned count) override { return ReadChecked(destination, count); }
+    // Frees the memory copy, or closes the file (a failed close fails the stream).
+    void Close() override;
+
+protected:
+    // Closes what was open and starts on name, not failed.
+    void BeginOpen(const char* name);
+    // Copies the whole of file into a new buffer with spare bytes past the data
+    // and closes file; *size is the bytes read. Null when the length cannot be
+    // told or passes maxLength, or memory runs out (reported against name).
+    static u8* LoadWholeFile(FILE* file, const char* name, size_t spare, unsigned long maxLength, int assertLine,
+                             size_t* size);
+    // A new copy of size bytes with spare bytes past them; null without memory.
+    static u8* CopyBuffer(const void* bytes, unsigned size, size_t spare);
+
+    FILE* m_pFile = nullptr;       // null when closed or copied to memory
+    u8* m_pMemory = nullptr;       // the memory copy, owned
+    u8* m_pEnd = nullptr;          // one past the last byte of the data
+    u8* m_pPosition = nullptr;
 };

@@ -12,7 +12,6 @@ class VX3D_TextFileStream : public VX3D_FileStream
 {
 public:
     VX3D_TextFileStream() = default;
-    ~VX3D_TextFileStream() override;
 
     // Reads the whole file; 0 on success, 1 when it does not open or read.
     int OpenRead(const char* name);
@@ -23,20 +22,12 @@ public:
     // The next line, or null at the end of the data.
     char* ReadLine();
 
-    void Write(const void* bytes, unsigned count) override;
-    void WriteBlock(const void* bytes, unsigned count) override;
-    bool Read(void* destination, unsigned count) override;
     const void* ReadInPlace(unsigned count) override;
     bool ReadChecked(void* destination, unsigned count) override;
-    void Close() override;
     bool IsAtEnd() override;
     unsigned GetRemaining() const override;
 
 private:
+    // The memory copy holds the file's bytes plus LF, CR, NUL.
     int TakeBuffer(u8* buffer, unsigned size);
-
-    u8* m_pMemory = nullptr; // file bytes plus LF, CR, NUL; owned
-    u8* m_pEnd = nullptr;    // one past the file's last byte
-    u8* m_pPosition = nullptr;
-    FILE* m_pFile = nullptr;
 };

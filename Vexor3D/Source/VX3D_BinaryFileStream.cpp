@@ -10,30 +10,9 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Util.h"
 
-namespace
-{
-// Length of a file opened for reading, -1 when it cannot be told.
-long FileLength(FILE* file)
-{
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    long length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        return -1;
-    return length;
-}
-} // namespace
-
-VX3D_BinaryFileStream::~VX3D_BinaryFileStream()
-{
-    Close();
-}
-
 int VX3D_BinaryFileStream::OpenRead(const char* name, bool wholeFile)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
+    BeginOpen(name);
     if (!name)
         return 1;
     m_pFile = VexorFOpen(name, "rb");
@@ -41,39 +20,23 @@ int VX3D_BinaryFileStream::OpenRead(const char* name, bool wholeFile)
         return 1;
     if (!wholeFile)
         return 0;
-    long length = FileLength(m_pFile);
-    if (length < 0 || static_cast<unsigned long>(length) > 0x7FFFFFFFul) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-        return 1;
-    }
     // One spare byte so that an empty file still has a buffer.
-    m_pMemory = new (std::nothrow) u8[static_cast<size_t>(length) + 1];
-    if (!m_pMemory) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-        VX3D_Error("Out of memory reading '%s'", name);
+    size_t got = 0;
+    m_pMemory = LoadWholeFile(m_pFile, name, 1, 0x7FFFFFFFul, 853, &got);
+    m_pFile = nullptr;
+    if (!m_pMemory)
         return 1;
-    }
-    size_t got = std::fread(m_pMemory, 1, static_cast<size_t>(length), m_pFile);
-    VX3D_ASSERT_AT(got == static_cast<size_t>(length), "VX3D_Stream", 853);
     m_pPosition = m_pMemory;
     m_pEnd = m_pMemory + got;
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
     return 0;
 }
 
 int VX3D_BinaryFileStream::OpenMemory(const void* bytes, unsigned size, const char* name)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
-    m_pMemory = new (std::nothrow) u8[static_cast<size_t>(size) + 1];
+    BeginOpen(name);
+    m_pMemory = CopyBuffer(bytes, size, 1);
     if (!m_pMemory)
         return 1;
-    if (size)
-        std::memcpy(m_pMemory, bytes, size);
     m_pPosition = m_pMemory;
     m_pEnd = m_pMemory + size;
     return 0;
@@ -81,9 +44,7 @@ int VX3D_BinaryFileStream::OpenMemory(const void* bytes, unsigned size, const ch
 
 int VX3D_BinaryFileStream::OpenWrite(const char* name)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
+    BeginOpen(name);
     SetWriteVersion();
     if (!name)
         return 1;
@@ -97,40 +58,12 @@ void VX3D_BinaryFileStream::SetWriteVersion()
     m_version = (engine && engine->m_old_format_writer) ? VX3D_VXM_VERSION_1_8 : VX3D_VXM_VERSION_1_93;
 }
 
-void VX3D_BinaryFileStream::Write(const void* bytes, unsigned count)
-{
-    if (!m_pFile) {
-        m_failed = true;
-        return;
-    }
-    const u8* p = static_cast<const u8*>(bytes);
-    for (unsigned i = 0; i < count; ++i) {
-        if (std::fputc(p[i], m_pFile) == EOF) {
-            m_failed = true;
-            return;
-        }
-    }
-}
-
-void VX3D_BinaryFileStream::WriteBlock(const void* bytes, unsigned count)
-{
-    if (count == 0)
-        return;
-    if (!m_pFile || std::fwrite(bytes, count, 1, m_pFile) != 1)
-        m_failed = true;
-}
-
 void VX3D_BinaryFileStream::ReadOverrun(int line)
 {
     // One report per stream: a truncated file would otherwise flood the log.
     if (!m_failed)
         VX3D_ASSERT_AT(false, "VX3D_Stream", line);
     m_failed = true;
-}
-
-bool VX3D_BinaryFileStream::Read(void* destination, unsigned count)
-{
-    return ReadChecked(destination, count);
 }
 
 bool VX3D_BinaryFileStream::ReadChecked(void* destination, unsigned count)
@@ -193,20 +126,6 @@ bool VX3D_BinaryFileStream::Skip(unsigned count)
         return true;
     m_failed = true;
     return false;
-}
-
-void VX3D_BinaryFileStream::Close()
-{
-    if (m_pMemory) {
-        delete[] m_pMemory;
-        m_pMemory = nullptr;
-        m_pPosition = nullptr;
-        m_pEnd = nullptr;
-    } else if (m_pFile) {
-        if (std::fclose(m_pFile) != 0)
-            m_failed = true;
-    }
-    m_pFile = nullptr;
 }
 
 bool VX3D_BinaryFileStream::IsAtEnd()

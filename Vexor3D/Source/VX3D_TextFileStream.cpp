@@ -8,11 +8,6 @@
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Util.h"
 
-VX3D_TextFileStream::~VX3D_TextFileStream()
-{
-    Close();
-}
-
 int VX3D_TextFileStream::TakeBuffer(u8* buffer, unsigned size)
 {
     // Three bytes past the data guarantee that the last line ends.
@@ -27,54 +22,31 @@ int VX3D_TextFileStream::TakeBuffer(u8* buffer, unsigned size)
 
 int VX3D_TextFileStream::OpenRead(const char* name)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
+    BeginOpen(name);
     if (!name)
         return 1;
     FILE* file = VexorFOpen(name, "rb");
     if (!file)
         return 1;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
-        if (std::fseek(file, 0, SEEK_SET) != 0)
-            length = -1;
-    }
-    if (length < 0 || length > 0x7FFFFFF0L) {
-        std::fclose(file);
+    size_t got = 0;
+    u8* buffer = LoadWholeFile(file, name, 3, 0x7FFFFFF0ul, 987, &got);
+    if (!buffer)
         return 1;
-    }
-    u8* buffer = new (std::nothrow) u8[static_cast<size_t>(length) + 3];
-    if (!buffer) {
-        std::fclose(file);
-        VX3D_Error("Out of memory reading '%s'", name);
-        return 1;
-    }
-    size_t got = std::fread(buffer, 1, static_cast<size_t>(length), file);
-    VX3D_ASSERT_AT(got == static_cast<size_t>(length), "VX3D_Stream", 987);
-    std::fclose(file);
     return TakeBuffer(buffer, static_cast<unsigned>(got));
 }
 
 int VX3D_TextFileStream::OpenMemory(const void* bytes, unsigned size, const char* name)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
-    u8* buffer = new (std::nothrow) u8[static_cast<size_t>(size) + 3];
+    BeginOpen(name);
+    u8* buffer = CopyBuffer(bytes, size, 3);
     if (!buffer)
         return 1;
-    if (size)
-        std::memcpy(buffer, bytes, size);
     return TakeBuffer(buffer, size);
 }
 
 int VX3D_TextFileStream::OpenWrite(const char* name)
 {
-    Close();
-    m_file_name = name;
-    m_failed = false;
+    BeginOpen(name);
     // The same version choice as the binary writer.
     VX3D_BinaryFileStream chooser;
     chooser.SetWriteVersion();
@@ -101,34 +73,6 @@ char* VX3D_TextFileStream::ReadLine()
         ++p;
     m_pPosition = p;
     return line;
-}
-
-void VX3D_TextFileStream::Write(const void* bytes, unsigned count)
-{
-    if (!m_pFile) {
-        m_failed = true;
-        return;
-    }
-    const u8* p = static_cast<const u8*>(bytes);
-    for (unsigned i = 0; i < count; ++i) {
-        if (std::fputc(p[i], m_pFile) == EOF) {
-            m_failed = true;
-            return;
-        }
-    }
-}
-
-void VX3D_TextFileStream::WriteBlock(const void* bytes, unsigned count)
-{
-    if (count == 0)
-        return;
-    if (!m_pFile || std::fwrite(bytes, count, 1, m_pFile) != 1)
-        m_failed = true;
-}
-
-bool VX3D_TextFileStream::Read(void* destination, unsigned count)
-{
-    return ReadChecked(destination, count);
 }
 
 bool VX3D_TextFileStream::ReadChecked(void* destination, unsigned count)
@@ -164,20 +108,6 @@ const void* VX3D_TextFileStream::ReadInPlace(unsigned count)
     const void* p = m_pPosition;
     m_pPosition += count;
     return p;
-}
-
-void VX3D_TextFileStream::Close()
-{
-    if (m_pMemory) {
-        delete[] m_pMemory;
-        m_pMemory = nullptr;
-        m_pPosition = nullptr;
-        m_pEnd = nullptr;
-    } else if (m_pFile) {
-        if (std::fclose(m_pFile) != 0)
-            m_failed = true;
-    }
-    m_pFile = nullptr;
 }
 
 bool VX3D_TextFileStream::IsAtEnd()
