@@ -5,11 +5,16 @@
 // u16, three per face, as a triangle list.
 #pragma once
 
+#include <new>
+
 #include "Math/Math3D.h"
 #include "Utilities/BaseTypes.h"
 #include "VX3D_MeshVB.h"
 
+class VX3D_Device;
+class VX3D_GraphicsEngine;
 class VX3D_Mesh;
+struct IDirect3DDevice8;
 
 // The vertex buffer's leading layout, common to both forms.
 struct VX3D_MeshVBVertex
@@ -60,6 +65,29 @@ protected:
     // built (out of memory, or more pairs than u16 indices address).
     bool Create(VX3D_Mesh* mesh);
     bool BuildGroupBuffers(int group, u32 stride, u32 format);
+
+    // A new Form built over mesh; null (nothing left behind) when it could not be.
+    template <class Form>
+    static Form* CreateForm(VX3D_Mesh* mesh)
+    {
+        Form* vb = new (std::nothrow) Form();
+        if (!vb)
+            return nullptr;
+        if (!vb->VX3D_MeshVB_Imp::Create(mesh))
+        {
+            delete vb;
+            return nullptr;
+        }
+        return vb;
+    }
+
+    // The device's Direct3D device, null when it has none.
+    static IDirect3DDevice8* NativeDevice(VX3D_Device* device);
+    // Sets the group's vertex and index buffers as the stream and indices and
+    // shader as the vertex shader; the three calls report as source at line,
+    // line + 1 and line + 2.
+    static void BindGroup(IDirect3DDevice8* d3d, VX3D_GraphicsEngine* engine, const GroupBuffers* group, u32 stride,
+                          u32 shader, const char* source, int line);
 
     int m_group_count;      // copied from the mesh
     GroupBuffers* m_groups; // owned, one per group

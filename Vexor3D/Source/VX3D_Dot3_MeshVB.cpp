@@ -41,14 +41,6 @@ const u32 kDeclaration[] = {
     D3DVSD_END(),
 };
 
-IDirect3DDevice8* NativeDevice(VX3D_Device* device)
-{
-    void* native = nullptr;
-    if (!device || device->GetNativeHandle(VX3D_NATIVE_DEVICE, &native) != VX3D_NATIVE_FOUND)
-        return nullptr;
-    return static_cast<IDirect3DDevice8*>(native);
-}
-
 // 0..1 to a byte, to nearest (ties to even); out-of-range colours saturate
 // rather than spill into the neighbouring channel.
 u32 ColourByte(float c)
@@ -70,14 +62,9 @@ const u32* VX3D_Dot3_MeshVB::GetDeclaration()
 
 VX3D_Dot3_MeshVB* VX3D_Dot3_MeshVB::Create(VX3D_Mesh* mesh)
 {
-    VX3D_Dot3_MeshVB* vb = new (std::nothrow) VX3D_Dot3_MeshVB();
+    VX3D_Dot3_MeshVB* vb = CreateForm<VX3D_Dot3_MeshVB>(mesh);
     if (!vb)
         return nullptr;
-    if (!vb->VX3D_MeshVB_Imp::Create(mesh))
-    {
-        delete vb;
-        return nullptr;
-    }
     LoadShader();
     return vb;
 }
@@ -278,11 +265,7 @@ void VX3D_Dot3_MeshVB::RenderGroup(int group, VX3D_LightingMaterial* lighting, V
     if (!d3d || !shaderValid || record->face_count == 0 || record->vertex_count == 0)
         return;
 
-    auto* vb = static_cast<IDirect3DVertexBuffer8*>(engine->GetDeviceVertexBuffer(record->vertex_buffer));
-    auto* ib = static_cast<IDirect3DIndexBuffer8*>(engine->GetDeviceIndexBuffer(record->index_buffer));
-    CheckD3D(d3d->SetStreamSource(0, vb, kStride), "pD3DDevice->SetStreamSource", kSource, 275);
-    CheckD3D(d3d->SetIndices(ib, 0), "pD3DDevice->SetIndices", kSource, 276);
-    CheckD3D(d3d->SetVertexShader(shader), "pD3DDevice->SetVertexShader", kSource, 277);
+    BindGroup(d3d, engine, record, kStride, shader, kSource, 275);
 
     VX3D_List<LightRecord>& lights = engine->GetLightList();
     for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)

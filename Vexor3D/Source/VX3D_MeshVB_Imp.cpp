@@ -7,8 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/Direct3D8/Direct3D8.h"
 #include "Utilities/DynArray.h"
 #include "Utilities/MemoryChunk.h"
+#include "VX3D_D3DUtil.h"
+#include "VX3D_Device.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Mesh.h"
 #include "VX3D_Util.h"
@@ -33,6 +36,24 @@ struct PairNode
 } // namespace
 
 VX3D_MeshVB_Imp::VX3D_MeshVB_Imp() : m_group_count(0), m_groups(nullptr), m_pMesh(nullptr) {}
+
+IDirect3DDevice8* VX3D_MeshVB_Imp::NativeDevice(VX3D_Device* device)
+{
+    void* native = nullptr;
+    if (!device || device->GetNativeHandle(VX3D_NATIVE_DEVICE, &native) != VX3D_NATIVE_FOUND)
+        return nullptr;
+    return static_cast<IDirect3DDevice8*>(native);
+}
+
+void VX3D_MeshVB_Imp::BindGroup(IDirect3DDevice8* d3d, VX3D_GraphicsEngine* engine, const GroupBuffers* group,
+                                u32 stride, u32 shader, const char* source, int line)
+{
+    auto* vb = static_cast<IDirect3DVertexBuffer8*>(engine->GetDeviceVertexBuffer(group->vertex_buffer));
+    auto* ib = static_cast<IDirect3DIndexBuffer8*>(engine->GetDeviceIndexBuffer(group->index_buffer));
+    CheckD3D(d3d->SetStreamSource(0, vb, stride), "pD3DDevice->SetStreamSource", source, line);
+    CheckD3D(d3d->SetIndices(ib, 0), "pD3DDevice->SetIndices", source, line + 1);
+    CheckD3D(d3d->SetVertexShader(shader), "pD3DDevice->SetVertexShader", source, line + 2);
+}
 
 VX3D_MeshVB_Imp::~VX3D_MeshVB_Imp()
 {

@@ -23,27 +23,11 @@ D3DCOLORVALUE Opaque(const VX3D_Colour& c)
 {
     return D3DCOLORVALUE{c.r, c.g, c.b, 1.0f};
 }
-
-IDirect3DDevice8* NativeDevice(VX3D_Device* device)
-{
-    void* native = nullptr;
-    if (!device || device->GetNativeHandle(VX3D_NATIVE_DEVICE, &native) != VX3D_NATIVE_FOUND)
-        return nullptr;
-    return static_cast<IDirect3DDevice8*>(native);
-}
 } // namespace
 
 VX3D_Standard_MeshVB* VX3D_Standard_MeshVB::Create(VX3D_Mesh* mesh)
 {
-    VX3D_Standard_MeshVB* vb = new (std::nothrow) VX3D_Standard_MeshVB();
-    if (!vb)
-        return nullptr;
-    if (!vb->VX3D_MeshVB_Imp::Create(mesh))
-    {
-        delete vb;
-        return nullptr;
-    }
-    return vb;
+    return CreateForm<VX3D_Standard_MeshVB>(mesh);
 }
 
 bool VX3D_Standard_MeshVB::BuildGroup(int group)
@@ -123,11 +107,7 @@ void VX3D_Standard_MeshVB::RenderGroup(int group, VX3D_LightingMaterial* lightin
     // A group without faces has nothing to draw (Direct3D refuses zero primitives).
     if (record->face_count == 0 || record->vertex_count == 0)
         return;
-    auto* vb = static_cast<IDirect3DVertexBuffer8*>(engine->GetDeviceVertexBuffer(record->vertex_buffer));
-    auto* ib = static_cast<IDirect3DIndexBuffer8*>(engine->GetDeviceIndexBuffer(record->index_buffer));
-    CheckD3D(d3d->SetStreamSource(0, vb, kStride), "pD3DDevice->SetStreamSource", kSource, 156);
-    CheckD3D(d3d->SetIndices(ib, 0), "pD3DDevice->SetIndices", kSource, 157);
-    CheckD3D(d3d->SetVertexShader(VX3D_MESHVB_FVF), "pD3DDevice->SetVertexShader", kSource, 158);
+    BindGroup(d3d, engine, record, kStride, VX3D_MESHVB_FVF, kSource, 156);
     CheckD3D(d3d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, record->vertex_count, 0, record->face_count),
              "pD3DDevice->DrawIndexedPrimitive", kSource, 159);
 }
