@@ -14,8 +14,10 @@
 #include "Math/Colour.h"
 #include "Math/Math3D.h"
 
+class VX3D_GraphicsEngine;
 class VX3D_Mesh;
 class VX3D_VertexLighting_Group;
+class VX3D_Workspace;
 
 // Shared transform state of the object being lit (main thread only):
 // the inverse of the current world matrix (true inverse, so that scaled
@@ -37,6 +39,27 @@ void LightVerticesMode2(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
 // The routine of a lighting mode; a mode outside 0..2 is reported and lit as mode 1.
 typedef void (*VX3D_LightVerticesRoutine)(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh);
 VX3D_LightVerticesRoutine GetLightVerticesRoutine(int mode);
+
+// The colour lit vertices start from: the workspace's ambient plus the
+// engine's ambient colour (when there is an engine).
+VX3D_Colour AmbientBase(const VX3D_Workspace& ws, const VX3D_GraphicsEngine* engine);
+
+// The vertices the frame lights add to, in the object's space.
+struct VX3D_LitVertices
+{
+    const Vector3* positions;
+    const Vector3* normals;
+    int count;
+    const uint8_t* use; // nonzero: the vertex takes light
+    bool two_sided;     // both sides of a normal take light (chunks)
+    bool specular;      // the specular sums take light too
+};
+
+// Adds every frame light of the engine (none without one) to the target
+// workspace's sums. Each light's frame is brought into object space by
+// toObject; a light that does not reach point (when given), else sphere, adds nothing.
+void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toObject, const Vector3* point,
+                    const float* sphere, const VX3D_LitVertices& vertices);
 
 // Each channel below 0 becomes 0, above 1 becomes 1.
 void ClampColour(VX3D_Colour* colour);

@@ -67,41 +67,15 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
 
     Matrix34 inverse;
     Matrix34::InverseRigid(&inverse, chunk->m_matrix);
-    VX3D_Colour base = ws->m_ambient;
-    if (engine)
-    {
-        base.r += engine->m_ambient_colour.r;
-        base.g += engine->m_ambient_colour.g;
-        base.b += engine->m_ambient_colour.b;
-    }
+    const VX3D_Colour base = AmbientBase(*ws, engine);
     for (int i = 0; i < n; ++i)
     {
         ws->m_diffuse_sums[i] = base;
         if (specular)
             ws->m_specular_sums[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
-    if (engine)
-    {
-        VX3D_List<LightRecord>& lights = engine->GetLightList();
-        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)
-        {
-            LightRecord* record = VX3D_List<LightRecord>::GetItem(e);
-            if (!record || !record->light)
-                continue;
-            VX3D_Light* light = record->light;
-            Matrix34 frame;
-            Matrix34::Multiply(&frame, record->frame, inverse);
-            light->SetFrame(frame);
-            if (!light->AffectsPoint(chunk->m_matrix.T))
-                continue;
-            light->SetColour(record->colour);
-            if (specular)
-                light->LightVerticesTwoSidedSpecular(chunk->m_positions.data(), chunk->m_normals.data(), n,
-                                                     use);
-            else
-                light->LightVerticesTwoSided(chunk->m_positions.data(), chunk->m_normals.data(), n, use);
-        }
-    }
+    AddFrameLights(engine, inverse, &chunk->m_matrix.T, nullptr,
+                   VX3D_LitVertices{chunk->m_positions.data(), chunk->m_normals.data(), n, use, true, specular});
     const uint32_t alpha = OpacityToAlpha(device ? device->GetCurrentOpacity() : 1.0f);
     for (int i = 0; i < n; ++i)
     {

@@ -67,6 +67,50 @@ uint32_t OpacityToAlpha(float opacity)
     return uint32_t(a) << 24;
 }
 
+VX3D_Colour AmbientBase(const VX3D_Workspace& ws, const VX3D_GraphicsEngine* engine)
+{
+    VX3D_Colour base = ws.m_ambient;
+    if (engine)
+    {
+        base.r += engine->m_ambient_colour.r;
+        base.g += engine->m_ambient_colour.g;
+        base.b += engine->m_ambient_colour.b;
+    }
+    return base;
+}
+
+void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toObject, const Vector3* point,
+                    const float* sphere, const VX3D_LitVertices& v)
+{
+    if (!engine)
+        return;
+    VX3D_List<LightRecord>& lights = engine->GetLightList();
+    for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)
+    {
+        LightRecord* record = VX3D_List<LightRecord>::GetItem(e);
+        if (!record || !record->light)
+            continue;
+        VX3D_Light* light = record->light;
+        Matrix34 frame;
+        Matrix34::Multiply(&frame, record->frame, toObject);
+        light->SetFrame(frame);
+        if (point ? !light->AffectsPoint(*point) : !light->AffectsSphere(sphere))
+            continue;
+        light->SetColour(record->colour);
+        if (v.two_sided)
+        {
+            if (v.specular)
+                light->LightVerticesTwoSidedSpecular(v.positions, v.normals, v.count, v.use);
+            else
+                light->LightVerticesTwoSided(v.positions, v.normals, v.count, v.use);
+        }
+        else if (v.specular)
+            light->LightVerticesSpecular(v.positions, v.normals, v.count, v.use);
+        else
+            light->LightVertices(v.positions, v.normals, v.count, v.use);
+    }
+}
+
 namespace
 {
 
@@ -137,13 +181,7 @@ void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, boo
     }
     InverseAffine(&g_InverseWorldMatrix, VX3D_Node::m_current_world_matrix);
 
-    VX3D_Colour base = c.ws->m_ambient;
-    if (c.engine)
-    {
-        base.r += c.engine->m_ambient_colour.r;
-        base.g += c.engine->m_ambient_colour.g;
-        base.b += c.engine->m_ambient_colour.b;
-    }
+    const VX3D_Colour base = AmbientBase(*c.ws, c.engine);
     VX3D_Colour* diffuse = c.ws->m_diffuse_sums;
     VX3D_Colour* spec = c.ws->m_specular_sums;
     for (uint32_t i = 0; i < c.count; ++i)
@@ -155,27 +193,8 @@ void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, boo
             spec[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
 
-    if (c.engine)
-    {
-        VX3D_List<LightRecord>& lights = c.engine->GetLightList();
-        for (VX3D_ListEntry* e = lights.GetHeadEntry(); e; e = e->m_pNext)
-        {
-            LightRecord* record = VX3D_List<LightRecord>::GetItem(e);
-            if (!record || !record->light)
-                continue;
-            VX3D_Light* light = record->light;
-            Matrix34 frame;
-            Matrix34::Multiply(&frame, record->frame, g_InverseWorldMatrix);
-            light->SetFrame(frame);
-            if (!light->AffectsSphere(mesh->GetSphere()))
-                continue;
-            light->SetColour(record->colour);
-            if (specular)
-                light->LightVerticesSpecular(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
-            else
-                light->LightVertices(mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use);
-        }
-    }
+    AddFrameLights(c.engine, g_InverseWorldMatrix, nullptr, mesh->GetSphere(),
+                   VX3D_LitVertices{mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use, false, specular});
 
     uint32_t* packedDiffuse = c.ws->m_packed_diffuse;
     uint32_t* packedSpecular = c.ws->m_packed_specular;
