@@ -51,26 +51,11 @@ protected:
 std::vector<unsigned char> SavePayload(VX3D_Node* node)
 {
     char pattern[] = "/tmp/vx3d_extras_payload_XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0)
-        return {};
-    close(fd);
-    {
-        VX3D_BinaryFileStream stream;
-        if (stream.OpenWrite(pattern) != 0)
-            return {};
+    return scenea::WrittenBytes(pattern, [&](VX3D_BinaryFileStream& stream) {
         node->Save(&stream);
         stream.Close();
-    }
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(pattern, "rb");
-    int c;
-    while (f && (c = std::fgetc(f)) != EOF)
-        bytes.push_back(static_cast<unsigned char>(c));
-    if (f)
-        std::fclose(f);
-    std::remove(pattern);
-    return bytes;
+        return true;
+    });
 }
 } // namespace
 

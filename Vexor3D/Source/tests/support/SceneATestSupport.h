@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "CapturedReports.h"
+#include "EngineSetup.h"
 #include "Math/Math3D.h"
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
@@ -24,18 +26,9 @@
 namespace scenea
 {
 
-struct Reports
+// The shared capture, with the engine's messages kept as well.
+struct Reports : vx3dtest::CapturedReports<Reports>
 {
-    static std::vector<std::string>& Errors()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-    static std::vector<std::string>& Warnings()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
     static std::vector<std::string>& Messages()
     {
         static std::vector<std::string> v;
@@ -43,12 +36,9 @@ struct Reports
     }
     static void Clear()
     {
-        Errors().clear();
-        Warnings().clear();
+        vx3dtest::CapturedReports<Reports>::Clear();
         Messages().clear();
     }
-    static void OnError(const char* text) { Errors().push_back(text); }
-    static void OnWarning(const char* text) { Warnings().push_back(text); }
     static void OnMessage(const char* text) { Messages().push_back(text); }
     // Reports of one kind that contain the text.
     static int Count(const std::vector<std::string>& v, const char* text)
@@ -76,11 +66,8 @@ protected:
     void SetUp() override
     {
         Reports::Clear();
-        m_engine = new VX3D_GraphicsEngine("Vexor3D Test", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->m_error_handler = Reports::OnError;
-        m_engine->m_warning_handler = Reports::OnWarning;
-        m_engine->m_message_handler = Reports::OnMessage;
+        m_engine = vx3dtest::NewEngine("Vexor3D Test", &m_options, Reports::OnError, Reports::OnWarning,
+                                       Reports::OnMessage);
         m_engine->Initialise(nullptr, nullptr);
         m_initial_databases = m_engine->GetDatabaseCount();
     }
@@ -239,9 +226,12 @@ inline VX3D_Database* ReadVxm(const std::vector<unsigned char>& bytes, const cha
     return db;
 }
 
-inline std::vector<unsigned char> WriteVxm(VX3D_Database* database, VX3D_Node* start = nullptr)
+// The bytes that write(stream) puts into a new temporary file made from
+// pattern (as mkstemp takes it). Empty when the file cannot be made or opened,
+// or when write returns false (the file is then removed).
+template <class Writer>
+inline std::vector<unsigned char> WrittenBytes(char* pattern, Writer write)
 {
-    char pattern[] = "/tmp/vx3d_scenea_write_XXXXXX";
     int fd = mkstemp(pattern);
     if (fd < 0)
         return {};
@@ -251,9 +241,7 @@ inline std::vector<unsigned char> WriteVxm(VX3D_Database* database, VX3D_Node* s
         VX3D_BinaryFileStream stream;
         if (stream.OpenWrite(pattern) != 0)
             return {};
-        int result = stream.WriteDatabase(database, start);
-        stream.Close();
-        if (result != 0 || stream.HasFailed()) {
+        if (!write(stream)) {
             std::remove(pattern);
             return {};
         }
@@ -266,6 +254,16 @@ inline std::vector<unsigned char> WriteVxm(VX3D_Database* database, VX3D_Node* s
         std::fclose(f);
     std::remove(pattern);
     return bytes;
+}
+
+inline std::vector<unsigned char> WriteVxm(VX3D_Database* database, VX3D_Node* start = nullptr)
+{
+    char pattern[] = "/tmp/vx3d_scenea_write_XXXXXX";
+    return WrittenBytes(pattern, [&](VX3D_BinaryFileStream& stream) {
+        int result = stream.WriteDatabase(database, start);
+        stream.Close();
+        return result == 0 && !stream.HasFailed();
+    });
 }
 
 // A node that records the order of Render calls.
