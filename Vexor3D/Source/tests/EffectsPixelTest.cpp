@@ -21,6 +21,8 @@
 #include "VX3D_SpriteNode.h"
 #include "VX3D_SpriteNodeData.h"
 #include "VX3D_StartupOptions.h"
+#include "support/DeviceSetup.h"
+#include "support/EngineSetup.h"
 
 namespace
 {
@@ -33,24 +35,10 @@ protected:
     {
         VexorMachineReset();
         D3D8_ResetAll();
-        m_engine = new VX3D_GraphicsEngine("Vexor3D Viewer", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->m_error_handler = Quiet;
-        m_engine->m_warning_handler = Quiet;
-        m_engine->m_message_handler = Quiet;
+        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, Quiet, Quiet, Quiet);
         ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "Vexor3D Viewer";
-        wc.cbWndExtra = 8;
-        RegisterClassA(&wc);
-        VX3D_DisplayDevice* primary = m_engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        m_device = static_cast<VX3D_DeviceDirectX8*>(
-            m_engine->CreateDevice(0, 1, 2, primary, primary->FindMode(640, 480, 16), false));
-        ASSERT_NE(m_device, nullptr);
-        m_engine->SetCurrentDevice(0);
+        vx3dtest::RegisterViewerWindowClass();
+        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, 640, 480, &m_device));
         m_camera = new VX3D_Camera(nullptr, nullptr, "camera");
         m_engine->SetCamera(m_camera);
         m_camera->SetViewportToDevice();

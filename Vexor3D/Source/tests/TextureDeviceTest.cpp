@@ -9,6 +9,7 @@
 #include "VX3D_Texture.h"
 
 #include "Platform/Direct3D8/Direct3D8Config.h"
+#include "support/DeviceSetup.h"
 #include "support/DevicesTestSupport.h"
 #include "support/SceneBTestSupport.h"
 
@@ -26,13 +27,7 @@ protected:
         devtest::RegisterTestWindowClass();
         ConfigureCard(D3D8_GetConfig().adapters[0].caps);
         Initialise();
-        VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        VX3D_DisplayMode* mode = primary->FindMode(800, 600, 16);
-        ASSERT_NE(mode, nullptr);
-        device = static_cast<VX3D_DeviceDirectX8*>(engine->CreateDevice(0, 1, 2, primary, mode, false));
-        ASSERT_NE(device, nullptr);
-        engine->SetCurrentDevice(0);
+        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(engine, 800, 600, &device));
     }
 
     virtual void ConfigureCard(D3DCAPS8&) {}

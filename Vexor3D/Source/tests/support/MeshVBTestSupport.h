@@ -23,6 +23,7 @@
 #include "VX3D_Mesh.h"
 #include "VX3D_MeshVB_Imp.h"
 #include "VX3D_VertexLighting_Group.h"
+#include "DeviceSetup.h"
 #include "DevicesTestSupport.h"
 
 namespace meshvb
@@ -148,13 +149,7 @@ protected:
             D3D8_GetConfig().allowVertexShaders = true;
         }
         Initialise();
-        VX3D_DisplayDevice* primary = engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        VX3D_DisplayMode* mode = primary->FindMode(800, 600, 16);
-        ASSERT_NE(mode, nullptr);
-        device = static_cast<VX3D_DeviceDirectX8*>(engine->CreateDevice(0, 1, 2, primary, mode, false));
-        ASSERT_NE(device, nullptr);
-        engine->SetCurrentDevice(0);
+        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(engine, 800, 600, &device));
         d3d = device->GetD3DDevice();
         ASSERT_NE(d3d, nullptr);
         camera = new VX3D_Camera(nullptr, nullptr, "vb camera");

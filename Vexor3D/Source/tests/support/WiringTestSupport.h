@@ -19,6 +19,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
+#include "DeviceSetup.h"
 #include "EngineSetup.h"
 
 namespace wiring
@@ -53,13 +54,7 @@ protected:
         m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, OnError, OnQuiet, OnQuiet);
         ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
         vx3dtest::RegisterViewerWindowClass();
-        VX3D_DisplayDevice* primary = m_engine->GetPrimaryDisplayDevice();
-        ASSERT_NE(primary, nullptr);
-        VX3D_DisplayMode* mode = primary->FindMode(kWidth, kHeight, 16);
-        ASSERT_NE(mode, nullptr);
-        m_device = static_cast<VX3D_DeviceDirectX8*>(m_engine->CreateDevice(0, 1, 2, primary, mode, false));
-        ASSERT_NE(m_device, nullptr);
-        m_engine->SetCurrentDevice(0);
+        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, kWidth, kHeight, &m_device));
         m_camera = new VX3D_Camera(nullptr, nullptr, "wiring camera");
         m_engine->SetCamera(m_camera);
         m_camera->SetViewportToDevice();
