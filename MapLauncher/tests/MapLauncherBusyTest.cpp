@@ -52,6 +52,9 @@ TEST_F(LauncherTest, TheEndOfTheScriptWaitsForTheGameBeforeClosing)
     EXPECT_EQ(RunLauncher("dblclick forest.zmx\nwait file started\ntouch release\n"), IDOK);
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("forest.zmx")}));
     EXPECT_EQ(m_busyAtEnd, 0);
+    // The worker posts its last message just before it returns, so it may still be
+    // on its way out when the dialog ends; it must get there.
+    EXPECT_TRUE(AfxWaitForWorkers(30000));
     EXPECT_EQ(AfxGetRunningWorkerCount(), 0);
 }
 
