@@ -14,25 +14,13 @@
 #include "VX3D_Particle.h"
 #include "VX3D_ParticleEmitter_Cloud.h"
 #include "VX3D_StartupOptions.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
 VX3D_GraphicsEngine* Engine()
 {
-    static VX3D_StartupOptions options;
-    static VX3D_GraphicsEngine* engine = []
-    {
-        auto* e = new VX3D_GraphicsEngine("bench", &options);
-        g_GraphicsEngine = e;
-        e->m_error_handler = Quiet;
-        e->m_warning_handler = Quiet;
-        e->m_message_handler = Quiet;
-        e->Initialise(nullptr, nullptr);
-        return e;
-    }();
-    return engine;
+    return vx3dtest::ProgramEngine("bench");
 }
 
 void DeleteAll(VX3D_List<VX3D_Particle>& list)

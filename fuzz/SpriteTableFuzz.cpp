@@ -12,11 +12,10 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_SpriteTableParser.h"
 #include "VX3D_StartupOptions.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
 // Absolute: libFuzzer keeps relative corpus paths, so the working folder stays.
 std::string g_folder;
 
@@ -29,19 +28,12 @@ public:
 
 VX3D_GraphicsEngine* Engine()
 {
-    static VX3D_StartupOptions options;
     static VX3D_GraphicsEngine* engine = []
     {
         char pattern[] = "/tmp/vx3d_fuzz_spr_XXXXXX";
         const char* made = mkdtemp(pattern);
         g_folder = made ? made : "/tmp";
-        auto* e = new VX3D_GraphicsEngine("fuzz", &options);
-        g_GraphicsEngine = e;
-        e->SetErrorHandler(Quiet);
-        e->SetWarningHandler(Quiet);
-        e->SetMessageHandler(Quiet);
-        e->Initialise(nullptr, nullptr);
-        return e;
+        return vx3dtest::ProgramEngine("fuzz");
     }();
     return engine;
 }

@@ -12,11 +12,10 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextFileParser.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
 // The scratch folder of the run, absolute: libFuzzer keeps relative corpus
 // paths, so the working folder must not change.
 std::string g_folder;
@@ -51,13 +50,7 @@ void Setup()
     if (done)
         return;
     done = true;
-    static VX3D_StartupOptions options;
-    auto* e = new VX3D_GraphicsEngine("fuzz", &options);
-    g_GraphicsEngine = e;
-    e->m_error_handler = Quiet;
-    e->m_warning_handler = Quiet;
-    e->m_message_handler = Quiet;
-    e->Initialise(nullptr, nullptr);
+    vx3dtest::ProgramEngine("fuzz");
     char pattern[] = "/tmp/vx3d_text_fuzz_XXXXXX";
     if (char* dir = mkdtemp(pattern))
         g_folder = dir;

@@ -9,11 +9,10 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextSequence.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
 // Absolute scratch folder: libFuzzer keeps relative corpus paths, so the
 // working folder must not change.
 std::string g_folder;
@@ -24,13 +23,7 @@ void Setup()
     if (done)
         return;
     done = true;
-    static VX3D_StartupOptions options;
-    auto* e = new VX3D_GraphicsEngine("fuzz", &options);
-    g_GraphicsEngine = e;
-    e->m_error_handler = Quiet;
-    e->m_warning_handler = Quiet;
-    e->m_message_handler = Quiet;
-    e->Initialise(nullptr, nullptr);
+    vx3dtest::ProgramEngine("fuzz");
     char pattern[] = "/tmp/vx3d_textseq_fuzz_XXXXXX";
     if (char* dir = mkdtemp(pattern))
         g_folder = dir;

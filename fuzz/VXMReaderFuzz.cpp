@@ -10,24 +10,13 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_StartupOptions.h"
+#include "Vexor3D/Source/tests/support/EngineSetup.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
 VX3D_GraphicsEngine* Engine()
 {
-    static VX3D_StartupOptions options;
-    static VX3D_GraphicsEngine* engine = [] {
-        auto* e = new VX3D_GraphicsEngine("fuzz", &options);
-        g_GraphicsEngine = e;
-        e->m_error_handler = Quiet;
-        e->m_warning_handler = Quiet;
-        e->m_message_handler = Quiet;
-        e->Initialise(nullptr, nullptr);
-        return e;
-    }();
-    return engine;
+    return vx3dtest::ProgramEngine("fuzz");
 }
 } // namespace
 

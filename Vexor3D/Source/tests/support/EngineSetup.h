@@ -30,6 +30,22 @@ inline VX3D_GraphicsEngine* NewEngine(const char* title, VX3D_StartupOptions* op
     return engine;
 }
 
+// Drops a report.
+inline void IgnoreReport(const char*) {}
+
+// One published, initialised engine for the whole program that drops its
+// reports (benchmarks and fuzz targets); made on the first call.
+inline VX3D_GraphicsEngine* ProgramEngine(const char* title)
+{
+    static VX3D_StartupOptions options;
+    static VX3D_GraphicsEngine* engine = [title] {
+        VX3D_GraphicsEngine* e = NewEngine(title, &options, IgnoreReport, IgnoreReport, IgnoreReport);
+        e->Initialise(nullptr, nullptr);
+        return e;
+    }();
+    return engine;
+}
+
 // Puts a device the caller owns into a slot; null takes it out again (do so
 // before the engine is deleted).
 inline void InstallDevice(VX3D_GraphicsEngine* engine, int slot, VX3D_Device* device)
