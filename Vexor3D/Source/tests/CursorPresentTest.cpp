@@ -13,6 +13,7 @@
 #include "VX3D_Sprite.h"
 #include "VX3D_Texture.h"
 #include "VX3D_TextureMaterial.h"
+#include "support/TestFiles.h"
 #include "support/WiringTestSupport.h"
 
 namespace
@@ -41,25 +42,6 @@ private:
     std::string m_folder;
     std::filesystem::path m_previous;
 };
-
-// An uncompressed, opaque white 32-bit TGA.
-void WriteWhiteTGA(const std::string& path, int width, int height)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = char(width & 0xFF);
-    bytes[13] = char(width >> 8);
-    bytes[14] = char(height & 0xFF);
-    bytes[15] = char(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 8;
-    bytes.append(size_t(width) * size_t(height) * 4, char(0xFF));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 class CursorPresentTest : public wiring::DevicePixelFixture
 {
@@ -234,7 +216,7 @@ TEST_F(CursorPresentTest, TheSoftwareCursorSurvivesReleasingTheDeviceTextures)
 {
     // A cursor loaded from its file, as the sprite tables load them.
     ScratchFolder folder;
-    WriteWhiteTGA("Textures/RGB/wiring_cursor.tga", 16, 16);
+    vx3dtest::WriteWhiteTGA("Textures/RGB/wiring_cursor.tga", 16, 16);
     VX3D_Sprite* cursor = new VX3D_Sprite(nullptr, "file cursor");
     cursor->SetTexture("wiring_cursor", 0x10u);
     m_device->SetCursor(cursor, false);

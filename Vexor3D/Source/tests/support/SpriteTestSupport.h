@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "TestFiles.h"
 #include "VX3D_Camera.h"
 #include "VX3D_Database.h"
 #include "VX3D_GraphicsEngine.h"
@@ -42,28 +43,12 @@ public:
 };
 
 // Writes a file, making its folders.
-inline void WriteFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using vx3dtest::WriteFile;
 
 // An uncompressed 32-bit TGA of one colour.
 inline void WriteTGA(const std::string& path, int width, int height)
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = char(width & 0xFF);
-    bytes[13] = char(width >> 8);
-    bytes[14] = char(height & 0xFF);
-    bytes[15] = char(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 8;
-    bytes.append(size_t(width) * size_t(height) * 4, char(0xFF));
-    WriteFile(path, bytes);
+    vx3dtest::WriteWhiteTGA(path, width, height);
 }
 
 class SpriteFixture : public ::testing::Test
@@ -79,11 +64,8 @@ protected:
         std::filesystem::current_path(m_folder);
 
         drawing::DrawReports::Clear();
-        m_engine = new VX3D_GraphicsEngine("sprite test", &m_options);
-        g_GraphicsEngine = m_engine;
-        m_engine->SetErrorHandler(drawing::DrawReports::OnError);
-        m_engine->SetWarningHandler(drawing::DrawReports::OnWarning);
-        m_engine->SetMessageHandler(drawing::DrawReports::OnMessage);
+        m_engine = vx3dtest::NewEngine("sprite test", &m_options, drawing::DrawReports::OnError,
+                                       drawing::DrawReports::OnWarning, drawing::DrawReports::OnMessage);
         ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
         m_device = new SpriteDevice();
         m_device->m_pWorkspace = &m_workspace;
