@@ -21,52 +21,23 @@
 #include "VX3D_SpriteNode.h"
 #include "VX3D_SpriteNodeData.h"
 #include "VX3D_StartupOptions.h"
-#include "support/DeviceSetup.h"
-#include "support/EngineSetup.h"
+#include "support/PixelFixture.h"
 
 namespace
 {
-void Quiet(const char*) {}
-
-class EffectsPixelTest : public ::testing::Test
+class EffectsPixelTest : public vx3dtest::PixelFixture
 {
 protected:
-    void SetUp() override
-    {
-        VexorMachineReset();
-        D3D8_ResetAll();
-        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, Quiet, Quiet, Quiet);
-        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        vx3dtest::RegisterViewerWindowClass();
-        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, 640, 480, &m_device));
-        m_camera = new VX3D_Camera(nullptr, nullptr, "camera");
-        m_engine->SetCamera(m_camera);
-        m_camera->SetViewportToDevice();
-    }
-    void TearDown() override
-    {
-        m_engine->ClearLights();
-        delete m_engine;
-        g_GraphicsEngine = nullptr;
-        D3D8_ResetAll();
-        VexorMachineReset();
-    }
+    EffectsPixelTest() : PixelFixture(640, 480, "camera") {}
 
     // Runs draw inside one frame and returns the presented pixels.
     template <class Draw> std::vector<uint32_t> Frame(Draw draw)
     {
-        const VX3D_Rect all = {0, 0, 640, 480};
-        const VX3D_Colour black = {0, 0, 0};
-        m_device->Clear(&all, &black);
-        m_device->ClearZBuffer(&all);
-        m_device->BeginScene(m_camera);
+        BeginFrame();
         draw();
-        m_device->FlushTranslucent(false);
-        m_device->EndScene();
-        m_device->Present();
         std::vector<uint32_t> frame;
         int w = 0, h = 0;
-        EXPECT_TRUE(VexorGetLastFrame(m_device->GetWindowHandle(), &frame, &w, &h));
+        EXPECT_TRUE(PresentFrame(&frame, &w, &h));
         return frame;
     }
     static uint32_t At(const std::vector<uint32_t>& frame, int x, int y)
@@ -78,10 +49,6 @@ protected:
     static int Green(uint32_t c) { return int((c >> 8) & 0xFF); }
     static int Blue(uint32_t c) { return int(c & 0xFF); }
 
-    VX3D_StartupOptions m_options;
-    VX3D_GraphicsEngine* m_engine = nullptr;
-    VX3D_DeviceDirectX8* m_device = nullptr;
-    VX3D_Camera* m_camera = nullptr;
 };
 } // namespace
 

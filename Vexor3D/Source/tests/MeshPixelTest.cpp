@@ -24,8 +24,8 @@
 #include "VX3D_TextureMaterial.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "VX3D_Workspace.h"
-#include "support/DeviceSetup.h"
 #include "support/EngineSetup.h"
+#include "support/PixelFixture.h"
 
 namespace
 {
@@ -39,34 +39,18 @@ void OnError(const char* text)
 {
     Errors().push_back(text);
 }
-void OnQuiet(const char*) {}
 
-class MeshPixelTest : public ::testing::Test
+class MeshPixelTest : public vx3dtest::PixelFixture
 {
 protected:
+    MeshPixelTest() : PixelFixture(640, 480, "pixel camera", OnError) {}
+
     void SetUp() override
     {
-        VexorMachineReset();
-        D3D8_ResetAll();
         Errors().clear();
-        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, OnError, OnQuiet, OnQuiet);
-        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        vx3dtest::RegisterViewerWindowClass();
-        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, 640, 480, &m_device));
-        m_camera = new VX3D_Camera(nullptr, nullptr, "pixel camera");
-        m_engine->SetCamera(m_camera);
-        m_camera->SetViewportToDevice();
+        ASSERT_NO_FATAL_FAILURE(PixelFixture::SetUp());
         m_white = new VX3D_LightingMaterial(nullptr, "flat white", 0, VX3D_Colour(0, 0, 0),
                                             VX3D_Colour(1, 1, 1), VX3D_Colour(0, 0, 0), 1, 0);
-    }
-
-    void TearDown() override
-    {
-        m_engine->ClearLights();
-        delete m_engine;
-        g_GraphicsEngine = nullptr;
-        D3D8_ResetAll();
-        VexorMachineReset();
     }
 
     // A quad facing the camera (kept by culling mode 1), side 2 x half.
@@ -89,15 +73,6 @@ protected:
         return mesh;
     }
 
-    void BeginFrame()
-    {
-        const VX3D_Rect all = {0, 0, 640, 480};
-        const VX3D_Colour black = {0, 0, 0};
-        m_device->Clear(&all, &black);
-        m_device->ClearZBuffer(&all);
-        m_device->BeginScene(m_camera);
-    }
-
     void Draw(VX3D_Mesh* mesh, const Matrix34& world = IDENTITY_MATRIX)
     {
         VX3D_VertexLighting_Group::ResetFaceLimit();
@@ -106,12 +81,9 @@ protected:
 
     void EndFrame()
     {
-        m_device->FlushTranslucent(false);
-        m_device->EndScene();
-        m_device->Present();
         int w = 0, h = 0;
         m_frame.clear();
-        ASSERT_TRUE(VexorGetLastFrame(m_device->GetWindowHandle(), &m_frame, &w, &h));
+        ASSERT_TRUE(PresentFrame(&m_frame, &w, &h));
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, 480);
     }
@@ -126,10 +98,6 @@ protected:
         return n;
     }
 
-    VX3D_StartupOptions m_options;
-    VX3D_GraphicsEngine* m_engine = nullptr;
-    VX3D_DeviceDirectX8* m_device = nullptr;
-    VX3D_Camera* m_camera = nullptr;
     VX3D_LightingMaterial* m_white = nullptr;
     std::vector<uint32_t> m_frame;
 };

@@ -26,13 +26,10 @@
 #include "VX3D_StartupOptions.h"
 #include "VX3D_Texture.h"
 #include "VX3D_VertexLighting_Group.h"
-#include "support/DeviceSetup.h"
-#include "support/EngineSetup.h"
+#include "support/PixelFixture.h"
 
 namespace
 {
-
-void Quiet(const char*) {}
 
 // A scratch working folder for the files of one test.
 class Folder
@@ -77,30 +74,10 @@ void WriteTGA(const std::string& path, int size, uint8_t r, uint8_t g, uint8_t b
     std::fclose(f);
 }
 
-class VXMDrawTest : public ::testing::Test
+class VXMDrawTest : public vx3dtest::PixelFixture
 {
 protected:
-    void SetUp() override
-    {
-        VexorMachineReset();
-        D3D8_ResetAll();
-        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, Quiet, Quiet, Quiet);
-        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        vx3dtest::RegisterViewerWindowClass();
-        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, 640, 480, &m_device));
-        m_camera = new VX3D_Camera(nullptr, nullptr, "camera");
-        m_engine->SetCamera(m_camera);
-        m_camera->SetViewportToDevice();
-    }
-
-    void TearDown() override
-    {
-        m_engine->ClearLights();
-        delete m_engine;
-        g_GraphicsEngine = nullptr;
-        D3D8_ResetAll();
-        VexorMachineReset();
-    }
+    VXMDrawTest() : PixelFixture(640, 480, "camera") {}
 
     // The model: one quad (kept by culling mode 1) of half size 1, textured
     // with "panel" and lit with the lighting material "lamp lit".
@@ -133,26 +110,14 @@ protected:
 
     std::vector<uint32_t> DrawFrame(VX3D_Instance* instance)
     {
-        const VX3D_Rect all = {0, 0, 640, 480};
-        const VX3D_Colour black = {0, 0, 0};
-        m_device->Clear(&all, &black);
-        m_device->ClearZBuffer(&all);
-        m_device->BeginScene(m_camera);
+        BeginFrame();
         VX3D_VertexLighting_Group::ResetFaceLimit();
         EXPECT_TRUE(instance->RenderIfVisible(m_camera));
-        m_device->FlushTranslucent(false);
-        m_device->EndScene();
-        m_device->Present();
         std::vector<uint32_t> frame;
         int w = 0, h = 0;
-        EXPECT_TRUE(VexorGetLastFrame(m_device->GetWindowHandle(), &frame, &w, &h));
+        EXPECT_TRUE(PresentFrame(&frame, &w, &h));
         return frame;
     }
-
-    VX3D_StartupOptions m_options;
-    VX3D_GraphicsEngine* m_engine = nullptr;
-    VX3D_DeviceDirectX8* m_device = nullptr;
-    VX3D_Camera* m_camera = nullptr;
 };
 
 } // namespace
