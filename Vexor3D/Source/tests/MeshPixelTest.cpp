@@ -79,27 +79,7 @@ protected:
         mesh->RenderWithMatrix(world);
     }
 
-    void EndFrame()
-    {
-        int w = 0, h = 0;
-        m_frame.clear();
-        ASSERT_TRUE(PresentFrame(&m_frame, &w, &h));
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
-    }
-
-    uint32_t Pixel(int x, int y) const { return m_frame[size_t(y) * 640 + size_t(x)] & 0x00FFFFFFu; }
-
-    int CountLit() const
-    {
-        int n = 0;
-        for (uint32_t p : m_frame)
-            n += (p & 0x00FFFFFFu) != 0;
-        return n;
-    }
-
     VX3D_LightingMaterial* m_white = nullptr;
-    std::vector<uint32_t> m_frame;
 };
 
 } // namespace

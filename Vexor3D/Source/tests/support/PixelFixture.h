@@ -75,6 +75,27 @@ protected:
         return VexorGetLastFrame(m_device->GetWindowHandle(), frame, width, height);
     }
 
+    // PresentFrame into m_frame, which must be of the device's size.
+    void EndFrame()
+    {
+        int w = 0, h = 0;
+        m_frame.clear();
+        ASSERT_TRUE(PresentFrame(&m_frame, &w, &h));
+        ASSERT_EQ(w, m_width);
+        ASSERT_EQ(h, m_height);
+    }
+
+    uint32_t Pixel(int x, int y) const { return m_frame[size_t(y) * size_t(m_width) + size_t(x)] & 0x00FFFFFFu; }
+
+    // Pixels of m_frame that are not black.
+    int CountLit() const
+    {
+        int n = 0;
+        for (uint32_t p : m_frame)
+            n += (p & 0x00FFFFFFu) != 0;
+        return n;
+    }
+
     const int m_width;
     const int m_height;
     const char* const m_camera_name;
@@ -83,6 +104,7 @@ protected:
     VX3D_GraphicsEngine* m_engine = nullptr;
     VX3D_DeviceDirectX8* m_device = nullptr;
     VX3D_Camera* m_camera = nullptr;
+    std::vector<uint32_t> m_frame; // the last frame EndFrame read back
 };
 
 } // namespace vx3dtest

@@ -19,8 +19,8 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
-#include "DeviceSetup.h"
 #include "EngineSetup.h"
+#include "PixelFixture.h"
 
 namespace wiring
 {
@@ -40,76 +40,26 @@ inline std::string AllErrors()
 }
 inline void OnQuiet(const char*) {}
 
-class DevicePixelFixture : public ::testing::Test
+class DevicePixelFixture : public vx3dtest::PixelFixture
 {
 protected:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
 
+    DevicePixelFixture() : PixelFixture(kWidth, kHeight, "wiring camera", OnError) {}
+
     void SetUp() override
     {
-        VexorMachineReset();
-        D3D8_ResetAll();
         Errors().clear();
-        m_engine = vx3dtest::NewEngine("Vexor3D Viewer", &m_options, OnError, OnQuiet, OnQuiet);
-        ASSERT_EQ(m_engine->Initialise(nullptr, nullptr), 0);
-        vx3dtest::RegisterViewerWindowClass();
-        ASSERT_NO_FATAL_FAILURE(vx3dtest::CreatePrimaryDevice(m_engine, kWidth, kHeight, &m_device));
-        m_camera = new VX3D_Camera(nullptr, nullptr, "wiring camera");
-        m_engine->SetCamera(m_camera);
-        m_camera->SetViewportToDevice();
+        ASSERT_NO_FATAL_FAILURE(PixelFixture::SetUp());
         VX3D_Node::m_current_world_matrix = IDENTITY_MATRIX;
     }
 
-    void TearDown() override
-    {
-        delete m_engine;
-        g_GraphicsEngine = nullptr;
-        D3D8_ResetAll();
-        VexorMachineReset();
-    }
-
-    void BeginFrame()
-    {
-        const VX3D_Rect all = {0, 0, float(kWidth), float(kHeight)};
-        const VX3D_Colour black = {0, 0, 0};
-        m_device->Clear(&all, &black);
-        m_device->ClearZBuffer(&all);
-        m_device->BeginScene(m_camera);
-    }
-
-    void EndFrame()
-    {
-        m_device->FlushTranslucent(false);
-        m_device->EndScene();
-        m_device->Present();
-        int w = 0, h = 0;
-        m_frame.clear();
-        ASSERT_TRUE(VexorGetLastFrame(m_device->GetWindowHandle(), &m_frame, &w, &h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-    }
-
-    uint32_t Pixel(int x, int y) const { return m_frame[size_t(y) * kWidth + size_t(x)] & 0x00FFFFFFu; }
     static int Red(uint32_t p) { return int((p >> 16) & 0xFF); }
     static int Green(uint32_t p) { return int((p >> 8) & 0xFF); }
     static int Blue(uint32_t p) { return int(p & 0xFF); }
     // Mostly the given channels (16-bit frames lose the low bits).
     static bool IsRed(uint32_t p) { return Red(p) > 0xC0 && Green(p) < 0x40 && Blue(p) < 0x40; }
     static bool IsGreen(uint32_t p) { return Green(p) > 0xC0 && Red(p) < 0x40 && Blue(p) < 0x40; }
-
-    int CountLit() const
-    {
-        int n = 0;
-        for (uint32_t p : m_frame)
-            n += (p & 0x00FFFFFFu) != 0;
-        return n;
-    }
-
-    VX3D_StartupOptions m_options;
-    VX3D_GraphicsEngine* m_engine = nullptr;
-    VX3D_DeviceDirectX8* m_device = nullptr;
-    VX3D_Camera* m_camera = nullptr;
-    std::vector<uint32_t> m_frame;
 };
 } // namespace wiring
