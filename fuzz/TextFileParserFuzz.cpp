@@ -12,7 +12,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextFileParser.h"
-#include "Vexor3D/Source/tests/support/EngineSetup.h"
+#include "fuzz/FuzzInputFile.h"
 
 namespace
 {
@@ -46,14 +46,7 @@ public:
 
 void Setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vx3dtest::ProgramEngine("fuzz");
-    char pattern[] = "/tmp/vx3d_text_fuzz_XXXXXX";
-    if (char* dir = mkdtemp(pattern))
-        g_folder = dir;
+    g_folder = fuzzinput::ScratchFolder("/tmp/vx3d_text_fuzz_XXXXXX");
 }
 } // namespace
 
@@ -62,12 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setup();
     if (g_folder.empty())
         return 0;
-    FILE* f = std::fopen((g_folder + "/input.txt").c_str(), "wb");
-    if (!f)
+    if (!fuzzinput::WriteInput(g_folder + "/input.txt", data, size))
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
     EveryReaderParser parser;
     parser.Parse(nullptr, "input.txt");
     return 0;

@@ -9,7 +9,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TextSequence.h"
-#include "Vexor3D/Source/tests/support/EngineSetup.h"
+#include "fuzz/FuzzInputFile.h"
 
 namespace
 {
@@ -19,14 +19,7 @@ std::string g_folder;
 
 void Setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vx3dtest::ProgramEngine("fuzz");
-    char pattern[] = "/tmp/vx3d_textseq_fuzz_XXXXXX";
-    if (char* dir = mkdtemp(pattern))
-        g_folder = dir;
+    g_folder = fuzzinput::ScratchFolder("/tmp/vx3d_textseq_fuzz_XXXXXX");
 }
 } // namespace
 
@@ -36,12 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_folder.empty())
         return 0;
     const std::string path = g_folder + "/message.txt";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!fuzzinput::WriteInput(path, data, size))
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
     // The name holds a folder separator, so the parser takes it as it is.
     const std::string name = g_folder + "\\message.txt";
     VX3D_TextSequence* sequence = new VX3D_TextSequence(nullptr, nullptr, name.c_str());
