@@ -393,7 +393,9 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     uint8_t colour[4];
     EncodePixel(target->Format(), Color, colour);
     const int cbpp = target->BytesPerPixel();
-    const uint16_t zvalue = (uint16_t)(Z * 65535.0f + 0.5f);
+    // Depth clears outside 0..1 (or NaN) clamp, so the conversion stays in range.
+    const float zclamped = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
+    const uint16_t zvalue = (uint16_t)(zclamped * 65535.0f + 0.5f);
 
     for (DWORD r = 0; r < n; ++r) {
         LONG x0 = std::max(rects[r].x1, vx0), y0 = std::max(rects[r].y1, vy0);
