@@ -118,37 +118,12 @@ public:
     {
         const std::string scriptPath = m_folder + "/test.input";
         std::ofstream(scriptPath, std::ios::binary) << script;
-        const std::string outputPath = m_folder + "/output.txt";
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid < 0)
-            return -1;
-        if (pid == 0)
-        {
-            if (chdir(m_folder.c_str()) != 0)
-                _exit(126);
-            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-            {
-                dup2(fd, 1);
-                dup2(fd, 2);
-                close(fd);
-            }
-            setenv("VEXOR_WINDOW", "headless", 1);
-            setenv("VEXOR_CLOCK", "fixed:16", 1);
-            setenv("VEXOR_DRIVE_C", m_folder.c_str(), 1);
-            setenv("VEXOR_INPUT", scriptPath.c_str(), 1);
-            unsetenv("DISPLAY");
+        return InChild(scriptPath, [&] {
             prepare();
             const int status = RunViewer("");
             std::fflush(nullptr);
             _exit(status);
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
-            return -1;
-        m_output = ReadFile(outputPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        });
     }
 
     std::string Log() const { return ReadFile(m_folder + "/Vexor3D Test Log.txt"); }
@@ -162,7 +137,23 @@ public:
 private:
     int Spawn(const std::vector<std::string>& argv, const std::string& script)
     {
+        return InChild(script, [&] {
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        });
+    }
+
+    // Runs `child` in a forked process inside the folder, headless on the fixed
+    // clock, with its output captured; `child` never returns. Returns the exit
+    // status (-1 when it did not exit normally).
+    template <class Child> int InChild(const std::string& script, Child child)
+    {
         const std::string outputPath = m_folder + "/output.txt";
+        std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid < 0)
             return -1;
@@ -185,11 +176,7 @@ private:
                 setenv("VEXOR_INPUT", script.c_str(), 1);
             else
                 unsetenv("VEXOR_INPUT");
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
+            child();
             _exit(127);
         }
         int status = 0;
