@@ -6,6 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
+  libhwy-dev libtbb-dev libxtst-dev xdotool zenity
 )
 missing=()
 for p in "${packages[@]}"; do
