@@ -299,23 +299,27 @@ void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT prim
     case D3DPT_TRIANGLESTRIP:
     case D3DPT_TRIANGLEFAN:
         for (UINT p = 0; p < primitiveCount; ++p) {
-            UINT a, b, c;
+            // f: the vertex whose colours a flat-shaded triangle takes.
+            UINT a, b, c, f;
             if (type == D3DPT_TRIANGLELIST) {
                 a = slot(3 * p);
                 b = slot(3 * p + 1);
                 c = slot(3 * p + 2);
+                f = a;
             } else if (type == D3DPT_TRIANGLESTRIP) {
                 // Every second triangle of a strip is reversed to keep one winding.
                 a = slot(p);
                 b = slot(p + 1);
                 c = slot(p + 2);
+                f = a;
                 if (p & 1) std::swap(a, b);
             } else {
                 a = slot(0);
                 b = slot(p + 1);
                 c = slot(p + 2);
+                f = b;
             }
-            if (valid(a) && valid(b) && valid(c)) RasteriseTriangle(st, v[a], v[b], v[c]);
+            if (valid(a) && valid(b) && valid(c)) RasteriseTriangle(st, v[a], v[b], v[c], v[f]);
         }
         break;
     case D3DPT_LINELIST:

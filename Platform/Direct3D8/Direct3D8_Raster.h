@@ -97,7 +97,37 @@ struct AttributePlanes {
     float dy[ATTR_COUNT];
 };
 
-// Primitives.
+// Triangle set-up (Direct3D8_TriangleSetup.cpp): vertices snap to 1/16
+// pixel for coverage; the attribute planes come from the unsnapped positions.
+enum { SUBPIXEL_BITS = 4, SUBPIXEL = 1 << SUBPIXEL_BITS };
+
+// One edge from (ax, ay) by (dx, dy) in 1/16 pixels; a pixel centre is inside
+// when the edge function is >= threshold (0 on a top or left edge, else 1).
+struct TriangleEdge {
+    int64_t ax, ay, dx, dy;
+    int64_t threshold;
+};
+
+struct TriangleSetup {
+    TriangleEdge edges[3];     // clockwise on screen: inside where every edge function is positive
+    int rowStart, rowEnd;      // rows whose centres lie within the vertical extent, cut to the scissor
+    int colStart, colEnd;      // the same for columns
+    AttributePlanes planes;
+};
+
+// Usable (finite, inside the coordinate range), not degenerate and not culled.
+bool TriangleVisible(const DrawState& state, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+// Solid fill set-up of a visible triangle; false when it covers no row or column of the scissor.
+bool SetupTriangle(const DrawState& state, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2,
+                   const RasterVertex& flat, TriangleSetup& out);
+// Scan conversion of set-up rows rowStart .. rowEnd into spans for the pixel pipeline.
+void ScanTriangle(const DrawState& state, const TriangleSetup& setup);
+
+// Primitives. With flat shading a triangle takes its colours from `flat`
+// (the first vertex of a list triangle, vertex i of strip triangle i, vertex
+// i + 1 of fan triangle i); the three-vertex form takes v0.
+void RasteriseTriangle(const DrawState& state, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2,
+                       const RasterVertex& flat);
 void RasteriseTriangle(const DrawState& state, const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
 void RasteriseLine(const DrawState& state, const RasterVertex& a, const RasterVertex& b, bool drawLast);
 void RasterisePoint(const DrawState& state, const RasterVertex& v);

@@ -1,6 +1,7 @@
 // Primitive assembly and vertex layouts: strips keep one winding, lists and
 // points, indexed draws with a base vertex, flat shading, a second texture
 // coordinate set, vertices without colours.
+#include <cmath>
 #include <cstring>
 
 #include "support/D3D8TestSupport.h"
@@ -98,6 +99,39 @@ TEST_F(PrimitiveAssembly, FlatShadingTakesTheFirstVertexColour)
     m_device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
     DrawList(tri, 1);
     EXPECT_NE(Rgb(20, 5), 0x0000FFu);
+}
+
+TEST_F(PrimitiveAssembly, FlatShadingTakesEachPrimitiveTypesOwnVertex)
+{
+    // List triangle i takes vertex 3i, strip triangle i vertex i, fan triangle i vertex i + 1;
+    // each triangle is looked at near its centroid.
+    const DWORD colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF};
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        UINT triangles;
+        float xy[6][2];
+    };
+    const Case cases[] = {
+        {D3DPT_TRIANGLELIST, 2, {{2, 2}, {30, 2}, {2, 40}, {62, 6}, {62, 46}, {34, 46}}},
+        {D3DPT_TRIANGLESTRIP, 4, {{0, 0}, {0, 40}, {16, 0}, {16, 40}, {32, 0}, {32, 40}}},
+        {D3DPT_TRIANGLEFAN, 4, {{32, 24}, {12, 4}, {52, 4}, {60, 30}, {32, 46}, {4, 30}}},
+    };
+    m_device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    for (const Case& c : cases) {
+        Clear(0);
+        TLVertex v[6];
+        for (int k = 0; k < 6; ++k)
+            v[k] = V(c.xy[k][0], c.xy[k][1], colours[k]);
+        Draw(c.type, c.triangles, v, sizeof(TLVertex), TL_FVF);
+        for (UINT i = 0; i < c.triangles; ++i) {
+            int a = (int)(3 * i), b = a + 1, d = a + 2, provoking = a;
+            if (c.type == D3DPT_TRIANGLESTRIP) a = (int)i, b = a + 1, d = a + 2, provoking = (int)i;
+            if (c.type == D3DPT_TRIANGLEFAN) a = 0, b = (int)i + 1, d = (int)i + 2, provoking = (int)i + 1;
+            const int cx = (int)std::lround((c.xy[a][0] + c.xy[b][0] + c.xy[d][0]) / 3.0f);
+            const int cy = (int)std::lround((c.xy[a][1] + c.xy[b][1] + c.xy[d][1]) / 3.0f);
+            EXPECT_EQ(Rgb(cx, cy), colours[provoking] & 0xFFFFFFu) << "primitive type " << c.type << ", triangle " << i;
+        }
+    }
 }
 
 TEST_F(PrimitiveAssembly, SecondTextureCoordinateSetAndStage)

@@ -1,6 +1,7 @@
 // Coverage of the rasteriser: the top-left fill rule on shared edges, the
 // span solver against plain per-pixel edge tests, culling by winding, depth
 // functions, lines, points and wireframe, perspective-correct colours.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -271,6 +272,53 @@ TEST_F(RasteriserCoverage, ColoursArePerspectiveCorrect)
     }
     // Far from the affine answer in the middle (127): the near side weighs more.
     EXPECT_GT((int)((Pixel(32, 24) >> 16) & 0xFF), 180);
+}
+
+TEST_F(RasteriserCoverage, ColoursFollowTheUnsnappedVertices)
+{
+    // Small triangles with steep colour ramps, corners between the 1/16-pixel
+    // steps: coverage uses the snapped corners, colours the given ones. Blue
+    // marks the covered pixels; red and green must be the plane through the
+    // given corners at each pixel centre, within rounding.
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> corner(2.0f, 40.0f), spread(2.0f, 6.0f);
+    int worst = 0;
+    for (int t = 0; t < 60; ++t) {
+        Clear(0);
+        const float bx = corner(rng), by = corner(rng);
+        float x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            // Odd multiples of 1/32: as far as possible from the snap grid.
+            x[k] = std::floor((bx + spread(rng)) * 16.0f) / 16.0f + 1.0f / 32.0f;
+            y[k] = std::floor((by + spread(rng)) * 16.0f) / 16.0f + 1.0f / 32.0f;
+        }
+        const int red[3] = {0, 255, (int)(rng() % 256)}, green[3] = {255, (int)(rng() % 256), 0};
+        TLVertex tri[3];
+        for (int k = 0; k < 3; ++k)
+            tri[k] = V(x[k], y[k], 0xFF0000FFu | ((DWORD)red[k] << 16) | ((DWORD)green[k] << 8));
+        DrawList(tri, 1);
+        const double area = ((double)x[1] - x[0]) * ((double)y[2] - y[0]) - ((double)x[2] - x[0]) * ((double)y[1] - y[0]);
+        if (std::fabs(area) < 2.0) continue; // slivers: gradients too steep to say anything
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                const uint32_t got = Pixel(px, py);
+                if ((got & 0xFF) == 0) continue;
+                // Barycentric weights of the pixel centre from the given corners.
+                const double w1 = (((double)px - x[0]) * ((double)y[2] - y[0]) - ((double)x[2] - x[0]) * ((double)py - y[0])) / area;
+                const double w2 = (((double)x[1] - x[0]) * ((double)py - y[0]) - ((double)px - x[0]) * ((double)y[1] - y[0])) / area;
+                const double w0 = 1.0 - w1 - w2;
+                auto expect = [&](const int* c) {
+                    const double v = (w0 * c[0] + w1 * c[1] + w2 * c[2]) / 255.0;
+                    return (int)(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+                };
+                const int dr = std::abs((int)((got >> 16) & 0xFF) - expect(red));
+                const int dg = std::abs((int)((got >> 8) & 0xFF) - expect(green));
+                worst = std::max({worst, dr, dg});
+                EXPECT_LE(dr, 1) << "triangle " << t << " at " << px << ", " << py;
+                EXPECT_LE(dg, 1) << "triangle " << t << " at " << px << ", " << py;
+            }
+    }
+    EXPECT_LE(worst, 1);
 }
 
 } // namespace
