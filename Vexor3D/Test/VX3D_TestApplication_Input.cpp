@@ -98,21 +98,6 @@ VX3D_Node* RenderRoot(VX3D_TestApp_Instance* instance)
     return database ? database->GetRoot() : nullptr;
 }
 
-// The overlay's texts also go to the log, so a run can be followed there.
-void ReportSelection(VX3D_TestApp_Instance* instance)
-{
-    VX3D_Database* database = instance ? instance->GetDatabase() : nullptr;
-    VX3D_Message("Selected=%.200s", database && database->GetName() ? database->GetName() : "");
-}
-
-void ReportDetailLevel(int level)
-{
-    if (level == -1)
-        VX3D_Message("LOD=AUTO");
-    else
-        VX3D_Message("LOD=%d", level);
-}
-
 const char* FileNamePart(const char* path)
 {
     const char* name = path;
@@ -255,14 +240,12 @@ void VX3D_Test_Application::OnKeyDown(int key)
         if (current)
         {
             m_current = m_current == 0 ? count - 1 : m_current - 1;
-            ReportSelection(GetCurrentInstance());
         }
         break;
     case VK_NEXT:
         if (current)
         {
             m_current = m_current == count - 1 ? 0 : m_current + 1;
-            ReportSelection(GetCurrentInstance());
         }
         break;
     case VK_DELETE:
@@ -271,12 +254,10 @@ void VX3D_Test_Application::OnKeyDown(int key)
     case 'C':
         if (m_detail_level > -1)
             --m_detail_level;
-        ReportDetailLevel(m_detail_level);
         break;
     case 'D':
         if (m_detail_level < 4)
             ++m_detail_level;
-        ReportDetailLevel(m_detail_level);
         break;
     case 'M':
         if (current)
@@ -287,8 +268,7 @@ void VX3D_Test_Application::OnKeyDown(int key)
         }
         break;
     case 'N':
-        if (VX3D_Node* node = SelectNextNode())
-            VX3D_Message("Selected node '%.200s'", node->GetName() ? node->GetName() : "");
+        SelectNextNode();
         break;
     case 'S':
         if (m_pLightHolder)
@@ -348,7 +328,6 @@ void VX3D_Test_Application::OnKeyDown(int key)
         break;
     case VK_F8:
         m_mode = 1 - m_mode;
-        VX3D_Message("%s", m_mode == 0 ? "Mode=Object select" : "Mode=Node select");
         break;
     case VK_F9:
         if (current && current->GetRenderDatabase())
@@ -359,7 +338,6 @@ void VX3D_Test_Application::OnKeyDown(int key)
         {
             current->SetPlayMode(0, 2);
             current->StartAnimation();
-            VX3D_Message("Animation started");
         }
         break;
     case VK_F11:
@@ -484,7 +462,6 @@ void VX3D_Test_Application::SaveCurrentModel()
     }
     stream.WriteDatabase(database, database->GetRoot());
     stream.Close();
-    VX3D_Message("Saved '%.200s'", name);
 }
 
 void VX3D_Test_Application::TakeScreenshot()
@@ -496,7 +473,6 @@ void VX3D_Test_Application::TakeScreenshot()
     auto* texture = new VX3D_Texture(nullptr, "save", static_cast<int>(device->GetRenderWidth()),
                                      static_cast<int>(device->GetRenderHeight()), 5, 0);
     device->CopyRenderTargetToTexture(texture, nullptr);
-    if (texture->SaveBMP("c:\\screenshot.bmp") == 0)
-        VX3D_Message("Screenshot written to c:\\screenshot.bmp");
+    texture->SaveBMP("c:\\screenshot.bmp");
     delete texture;
 }

@@ -127,21 +127,29 @@ int VX3D_Windows_Application::Run()
         }
         if (m_ended)
             continue;  // only the quit message is still to come
-        VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-        if (!engine)
-            return 1;
-        const int r = engine->UpdateDisplay(2);
+        const int r = RunIdlePass();
         if (r != 0)
             return r;
-        const float t = GetTime();
-        if (engine->BeginFrame(t) == 0)
-        {
-            for (int slot = 0; slot < 2 && !m_ended; ++slot)
-                if (engine->IsDeviceReady(slot))
-                    RenderWorkspace(slot);
-        }
-        m_movement = Vector3(0.0f, 0.0f, 0.0f);
     }
+}
+
+int VX3D_Windows_Application::RunIdlePass()
+{
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    if (!engine)
+        return 1;
+    const int r = engine->UpdateDisplay(2);
+    if (r != 0)
+        return r;
+    const float t = GetTime();
+    if (engine->BeginFrame(t) == 0)
+    {
+        for (int slot = 0; slot < 2 && !m_ended; ++slot)
+            if (engine->IsDeviceReady(slot))
+                RenderWorkspace(slot);
+    }
+    m_movement = Vector3(0.0f, 0.0f, 0.0f);
+    return 0;
 }
 
 float VX3D_Windows_Application::GetTime()

@@ -39,6 +39,9 @@ public:
     static void RegisterWindowClass(const char* title, WNDPROC windowProcedure = nullptr);
     // The message loop: 0 after the quit message, or the display update's result.
     int Run();
+    // One idle pass of the loop: display update, clock, frame on each ready
+    // slot, movement reset. 0, or the display update's nonzero result.
+    int RunIdlePass();
     // The shell's clock in seconds: 0 on the first call, then the real time since.
     static float GetTime();
     // The engine's device-created callback.

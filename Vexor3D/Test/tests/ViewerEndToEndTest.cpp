@@ -12,6 +12,7 @@
 #include "VX3D_Mesh.h"
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
+#include "VX3D_TestApp_Instance.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "Platform/D3DX8/D3DX8.h"
 #include "Platform/Win32/EmulatedMachine.h"
@@ -189,8 +190,10 @@ TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
     const std::string original = Describe("c:\\VXM\\testmodel.vxm");
     EXPECT_NE(original.find("sphere type 1 vertices"), std::string::npos) << original;
     EXPECT_EQ(Describe("c:\\saved.vxm"), original);
-    ExpectInOrder({"Selected=testmodel", "Saved 'c:\\saved.vxm'",
-                   "Selected=", "Textures used by mesh sphere: checker"});
+    // The default model was current for the save; the model named by the save
+    // is what numpad + then added.
+    ExpectInOrder({"Writing node: sphere", "Textures used by mesh sphere: checker"});
+    EXPECT_EQ(m_run.Find("Saved"), std::string::npos) << m_run.Log();
     // The scene writer's own multi-line messages become CR LF lines too.
     bool crlf = false;
     viewertest::LogLines(m_run.Log(), &crlf);
@@ -199,13 +202,14 @@ TEST_F(ViewerEndToEnd, SavedModelLoadsBackWithTheSameNodesAndMeshes)
 
 TEST_F(ViewerEndToEnd, CancelledDialogsSaveLoadAndChangeNothing)
 {
-    RunScript("frames 3\nkey ADD\nframes 2\nkey NEXT\n"
+    RunScript("frames 3\nkey ADD\nframes 2\nkey NEXT\nkey F3\n"
               "key F9\nanswer cancel\nframes 2\n"
               "key SUBTRACT\nanswer cancel\nframes 2\n"
               "key ADD\nframes 2\nkey PRIOR\nkey F3\nframes 2\nkey ESCAPE\n");
-    EXPECT_EQ(m_run.Find("Saved"), std::string::npos) << m_run.Log();
+    EXPECT_EQ(m_run.Find("Writing"), std::string::npos) << m_run.Log();
+    EXPECT_FALSE(std::filesystem::exists(m_run.Path("saved.vxm")));
     // numpad + still adds the default model.
-    ExpectInOrder({"Selected=testmodel", "Selected=testmodel", "Textures used by mesh sphere: checker"});
+    ExpectInOrder({"Textures used by mesh sphere: checker", "Textures used by mesh sphere: checker"});
 }
 
 TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
@@ -216,7 +220,7 @@ TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
               "drop c:\\VXM\\lightmodel.vxm\nframes 2\n"
               "key NEXT\nkey F3\nframes 2\nkey ESCAPE\n");
     // The viewer went on after both refused drops and added the third.
-    ExpectInOrder({"Selected=", "Textures used by mesh floor: checker"});
+    ExpectInOrder({"Textures used by mesh floor: checker"});
     EXPECT_NE(m_run.Output().find("is not a .vxm scene file - ignoring"), std::string::npos)
         << m_run.Output();
     EXPECT_NE(m_run.Output().find("Can only drag & drop one file at the moment - ignoring"),
@@ -225,34 +229,138 @@ TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
 
 TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
 {
-    RunScript("frames 3\nkey ADD\nkey ADD\nframes 2\n"
-              "key PRIOR\nkey NEXT\nkey NEXT\nkey NEXT\nkey DELETE\nkey F3\nframes 2\nkey ESCAPE\n");
-    // logo, testmodel, testmodel: PRIOR from the first goes to the last.
-    ExpectInOrder({"Selected=testmodel", "Selected=vexlogo", "Selected=testmodel", "Selected=testmodel",
-                   "Textures used by mesh logo"});
+    const int status = m_run.RunSession(
+        [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
+        {
+            if (!viewer.Start())
+                return;
+            auto note = [&]
+            {
+                VX3D_TestApp_Instance* current = viewer.Current();
+                VX3D_Database* database = current ? current->GetDatabase() : nullptr;
+                facts.push_back(std::to_string(viewer.App()->GetCurrentIndex()) + " " +
+                                (database ? database->GetName() : "none"));
+            };
+            viewer.Frames(3);
+            viewer.Key(VK_ADD);
+            viewer.Key(VK_ADD);
+            viewer.Frames(2);
+            note();
+            for (int key : {int(VK_PRIOR), int(VK_NEXT), int(VK_NEXT), int(VK_NEXT), int(VK_DELETE)})
+            {
+                viewer.Key(key);
+                note();
+            }
+        });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    // logo, testmodel, testmodel: PRIOR from the first goes to the last, NEXT
+    // from the last to the first; DELETE makes the first current.
+    const std::vector<std::string> expected = {"0 vexlogo.vxm",   "2 testmodel.vxm", "0 vexlogo.vxm",
+                                               "1 testmodel.vxm", "2 testmodel.vxm", "0 vexlogo.vxm"};
+    EXPECT_EQ(m_run.Facts(), expected);
 }
 
 TEST_F(ViewerEndToEnd, NodeSelectionWalksTheCurrentModelsNodes)
 {
-    RunScript(
-        "frames 3\nkey DELETE\nkey ADD\nframes 2\nkey F8\nkey N\nkey N\nkey F8\nframes 2\nkey ESCAPE\n");
-    ExpectInOrder(
-        {"Mode=Node select", "Selected node 'sphere'", "Selected node 'sphere'", "Mode=Object select"});
+    const int status = m_run.RunSession(
+        [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
+        {
+            if (!viewer.Start())
+                return;
+            auto note = [&]
+            {
+                VX3D_Node* node = viewer.App()->m_pSelectedNode;
+                facts.push_back(std::to_string(viewer.App()->m_mode) + " " +
+                                (node ? node->GetName() : "none"));
+            };
+            viewer.Frames(3);
+            viewer.Key(VK_DELETE);
+            viewer.Key(VK_ADD);
+            viewer.Frames(2);
+            for (int key : {int(VK_F8), int('N'), int('N'), int(VK_F8)})
+            {
+                viewer.Key(key);
+                note();
+            }
+            // A model of three nodes: the selection runs off the old model's
+            // list into the new one's, then N walks it and wraps.
+            viewer.Key(VK_DELETE);
+            viewer.Key(VK_F8);
+            viewer.Answer("c:\\VXM\\lightmodel.vxm");
+            viewer.Key(VK_SUBTRACT);
+            viewer.Key(VK_ADD);
+            viewer.Frames(2);
+            for (int i = 0; i < 4; ++i)
+            {
+                viewer.Key('N');
+                note();
+            }
+        });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    const std::vector<std::string>& facts = m_run.Facts();
+    ASSERT_EQ(facts.size(), 8u) << m_run.Output();
+    EXPECT_EQ(facts[0], "1 none");
+    EXPECT_EQ(facts[1], "1 sphere");
+    EXPECT_EQ(facts[2], "1 sphere");
+    EXPECT_EQ(facts[3], "0 sphere");
+    // Three different nodes, then the first again.
+    EXPECT_NE(facts[4], facts[5]);
+    EXPECT_NE(facts[5], facts[6]);
+    EXPECT_NE(facts[4], facts[6]);
+    EXPECT_EQ(facts[7], facts[4]);
+    for (size_t i = 4; i < 8; ++i)
+        EXPECT_EQ(facts[i].substr(0, 2), "1 ") << facts[i];
 }
 
 TEST_F(ViewerEndToEnd, DetailKeysStayBetweenAutomaticAndFour)
 {
-    RunScript("frames 2\nkey C\nkey D\nkey D\nkey D\nkey D\nkey D\nkey D\nkey C\nkey C\nkey C\nkey C\nkey "
-              "C\nkey C\n"
-              "frames 2\nkey ESCAPE\n");
-    ExpectInOrder({"LOD=AUTO", "LOD=0", "LOD=1", "LOD=2", "LOD=3", "LOD=4", "LOD=4", "LOD=3", "LOD=2",
-                   "LOD=1", "LOD=0", "LOD=AUTO", "LOD=AUTO"});
+    const int status = m_run.RunSession(
+        [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
+        {
+            if (!viewer.Start())
+                return;
+            viewer.Frames(2);
+            for (int key : {'C', 'D', 'D', 'D', 'D', 'D', 'D', 'C', 'C', 'C', 'C', 'C', 'C'})
+            {
+                viewer.Key(key);
+                facts.push_back(std::to_string(viewer.App()->m_detail_level));
+            }
+        });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    const std::vector<std::string> expected = {"-1", "0", "1", "2", "3", "4", "4",
+                                               "3",  "2", "1", "0", "-1", "-1"};
+    EXPECT_EQ(m_run.Facts(), expected);
 }
 
 TEST_F(ViewerEndToEnd, F10ArrivesAsASystemKeyAndStartsTheAnimation)
 {
-    RunScript("frames 2\nsyskey F10\nframes 2\nkey ESCAPE\n");
-    EXPECT_NE(m_run.Find("Animation started"), std::string::npos) << m_run.Log();
+    const int status = m_run.RunSession(
+        [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
+        {
+            if (!viewer.Start())
+                return;
+            // Play mode, and whether the animation started at the engine's time now.
+            auto note = [&]
+            {
+                VX3D_TestApp_Instance* current = viewer.Current();
+                if (!current)
+                {
+                    facts.push_back("none");
+                    return;
+                }
+                const bool startedNow =
+                    current->IsAnimating() && current->GetAnimationTime() == GetGraphicsEngine()->GetTime();
+                facts.push_back(std::to_string(current->GetPlayMode()) + " " + (startedNow ? "now" : "-"));
+            };
+            viewer.Frames(5);
+            note();
+            viewer.SysKey(VK_F10);
+            note();
+        });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    ASSERT_EQ(m_run.Facts().size(), 2u) << m_run.Output();
+    EXPECT_NE(m_run.Facts()[0], "2 now");
+    EXPECT_EQ(m_run.Facts()[1], "2 now");
 }
 
 TEST_F(ViewerEndToEnd, DeviceChangesKeepTheViewerAndItsCursorThreadRunning)
@@ -361,16 +469,16 @@ TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
 TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)
 {
     RunScript("frames 2\nkey ADD\nkey ADD\nframes 2\nkey F3\n"
-              "down SPACE\nframes 2\nkey F3\nframes 4\nup SPACE\nframes 2\nkey F3\nkey NEXT\nframes 2\nkey "
+              "down SPACE\nframes 2\nkey F3\nframes 4\nup SPACE\nframes 2\nkey NEXT\nkey F3\nframes 2\nkey "
               "ESCAPE\n");
     const std::string log = m_run.Log();
-    // Three listed at first; after two frames one is left; then none.
+    // Three listed at first; after two frames one is left; then none, and
+    // PAGE DOWN finds nothing to select.
     const size_t first = log.find("Textures used by mesh logo");
     ASSERT_NE(first, std::string::npos) << log;
     const size_t second = log.find("Textures used by mesh", first + 1);
     ASSERT_NE(second, std::string::npos) << log;
     EXPECT_EQ(log.find("Textures used by mesh", second + 1), std::string::npos) << log;
-    EXPECT_EQ(log.find("Selected=", second), std::string::npos) << log;
 }
 
 TEST_F(ViewerEndToEnd, F5FiresTheTestEmitterFromTheSharedTemplates)
@@ -380,4 +488,27 @@ TEST_F(ViewerEndToEnd, F5FiresTheTestEmitterFromTheSharedTemplates)
         << m_run.Output();
     Bitmap shot;
     EXPECT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot));
+}
+
+TEST_F(ViewerEndToEnd, KeysWriteNoLinesOfTheirOwnToTheLog)
+{
+    // Every key that changes the viewer's state, then the listing, saving and
+    // screenshot keys: only the listings and the scene writer's messages reach the log.
+    RunScript("frames 3\nkey ADD\nframes 2\nkey PRIOR\nkey NEXT\nkey C\nkey D\nkey F8\nframes 2\nkey N\n"
+              "key F8\nsyskey F10\nkey F10\nframes 2\nkey F9\nanswer c:\\saved.vxm\nframes 2\nkey F11\n"
+              "frames 2\nkey F2\nkey F3\nframes 2\nkey ESCAPE\n");
+    ASSERT_TRUE(std::filesystem::exists(m_run.Path("saved.vxm")));
+    ASSERT_TRUE(std::filesystem::exists(m_run.Path("screenshot.bmp")));
+    bool crlf = false;
+    const std::vector<std::string> lines = viewertest::LogLines(m_run.Log(), &crlf);
+    ASSERT_FALSE(lines.empty());
+    const char* const defined[] = {"Textures used by mesh ", "Sprite '", "Writing node: ", "Writing "};
+    for (const std::string& line : lines)
+    {
+        bool known = false;
+        for (const char* start : defined)
+            known = known || line.rfind(start, 0) == 0;
+        EXPECT_TRUE(known) << "'" << line << "' in:\n" << m_run.Log();
+    }
+    EXPECT_NE(m_run.Find("Writing 1 nodes ...\r\n"), std::string::npos) << m_run.Log();
 }

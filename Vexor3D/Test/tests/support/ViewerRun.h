@@ -1,7 +1,8 @@
 // Runs the built viewer headless on sample content written for the test: a
 // scratch folder filled by make-sample-content, an input script, the fixed
 // clock, drive C: mapped to the folder. Gives the exit status, the program's
-// output and the log; reads the BMP screenshot.
+// output and the log; reads the BMP screenshot. RunSession drives the viewer
+// step by step in a child of the test instead (support/ViewerSession.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "VX3D_TestApplication.h"
+#include "ViewerSession.h"
 
 namespace viewertest
 {
@@ -126,6 +128,34 @@ public:
         });
     }
 
+    // Runs `body`(session, facts) in a child of this process inside the folder;
+    // the body drives a ViewerSession and notes what it saw in `facts`, which
+    // Facts() gives afterwards. Returns the child's exit status.
+    template <class Body> int RunSession(Body body)
+    {
+        const std::string factsPath = m_folder + "/facts.txt";
+        std::remove(factsPath.c_str());
+        const int status = InChild("", [&] {
+            std::vector<std::string> facts;
+            {
+                ViewerSession session;
+                body(session, facts);
+            }
+            std::ofstream out(factsPath, std::ios::binary);
+            for (const std::string& fact : facts)
+                out << fact << "\n";
+            out.close();
+            std::fflush(nullptr);
+            _exit(0);
+        });
+        m_facts.clear();
+        std::istringstream in(ReadFile(factsPath));
+        for (std::string line; std::getline(in, line);)
+            m_facts.push_back(line);
+        return status;
+    }
+    const std::vector<std::string>& Facts() const { return m_facts; }
+
     std::string Log() const { return ReadFile(m_folder + "/Vexor3D Test Log.txt"); }
     const std::string& Output() const { return m_output; }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
@@ -188,6 +218,7 @@ private:
 
     std::string m_folder;
     std::string m_output;
+    std::vector<std::string> m_facts;
 };
 
 // Lines of the log, each of which must end in CR LF.
