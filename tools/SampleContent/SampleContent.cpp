@@ -66,6 +66,8 @@ int WriteTextures(const std::string& rgb, const GlyphPage& page)
     failures += WriteTGA(rgb + "/sprites.tga", sprites, true) ? 0 : 1;
     failures += WriteTGA(rgb + "/cursor.tga", CursorImage(), false) ? 0 : 1;
     failures += WriteTGA(rgb + "/font16.tga", page.image, true) ? 0 : 1;
+    // The 3D font's glyph meshes carry this plain texture.
+    failures += WriteTGA(rgb + "/glyph.tga", Image(8, 8, 0xFFFFFFFFu), false) ? 0 : 1;
     failures += WriteMipChain(rgb, "stars", StarsImage(256, 7u), false);
     failures += WriteMipChain(rgb, "logo", CheckerImage(64, 0xFFFFFFFFu, 0xFFC0C0C0u, 4), false);
     failures += WriteMipChain(rgb, "checker", CheckerImage(256, 0xFFE0E0E0u, 0xFF3060C0u, 8), false);
@@ -93,9 +95,11 @@ int WriteAll(const std::string& folder)
     failures += WriteText(folder + "/Sprites/sprites.spr", SpritesTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/emitter.spr", EmitterTable()) ? 0 : 1;
     failures += WriteText(folder + "/Sprites/FontFinal4_16.spr", FontTable(page)) ? 0 : 1;
+    // Two pages; the end of the file ends the second (an "@cls" there would
+    // add an empty third page).
     failures += WriteText(folder + "/viewer.txt",
                           "@colour (1,0.8,0.2)\r\n@scale (1,1,1)\r\n@hold 2\r\nVexor3D\r\n@cls\r\n"
-                          "@colour (0.4,0.8,1)\r\nSample\r\ncontent\r\n@cls\r\n")
+                          "@colour (0.4,0.8,1)\r\nSample content\r\n")
                     ? 0
                     : 1;
 

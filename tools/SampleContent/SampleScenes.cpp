@@ -327,7 +327,9 @@ int WriteFont3D(const std::string& folder, const GlyphPage& page)
             }
         if (s.faces.empty())
             continue; // the space and codes without ink have no glyph
-        MakeMesh(db, root, std::to_string(code).c_str(), s, lit, nullptr, nullptr);
+        // Every mesh the engine draws has a texture entry, also where the
+        // texture is plain.
+        MakeMesh(db, root, std::to_string(code).c_str(), s, lit, "glyph", nullptr);
     }
     return Write(db, root, folder, "font.vxm");
 }

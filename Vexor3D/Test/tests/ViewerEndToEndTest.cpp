@@ -13,6 +13,9 @@
 #include "VX3D_Node.h"
 #include "VX3D_StartupOptions.h"
 #include "VX3D_TestApp_Instance.h"
+#include "VX3D_TextPage.h"
+#include "VX3D_TextPageInstance.h"
+#include "VX3D_TextSequence.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "Platform/D3DX8/D3DX8.h"
 #include "Platform/Win32/EmulatedMachine.h"
@@ -421,15 +424,66 @@ TEST_F(ViewerEndToEnd, MissingSpriteTablesAreReportedByName)
     }
 }
 
-TEST_F(ViewerEndToEnd, TextMessageKeyWithoutA3DFontKeepsTheViewerRunning)
+bool HasReport(const std::string& output)
 {
+    return output.find("// Vexor3D Error") != std::string::npos ||
+           output.find("// Vexor3D Warning") != std::string::npos ||
+           output.find("ASSERTION FAILED") != std::string::npos;
+}
+
+TEST_F(ViewerEndToEnd, TextMessageKeyShowsTheSampleMessagePageByPageWithoutReports)
+{
+    const int status = m_run.RunSession(
+        [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
+        {
+            if (!viewer.Start())
+                return;
+            viewer.Frames(2);
+            // A cancelled dialog gives no sequence.
+            viewer.Answer("cancel");
+            viewer.Key('M');
+            VX3D_TestApp_Instance* logo = viewer.Current();
+            facts.push_back(logo && !logo->GetTextSequence() ? "cancelled" : "sequence after cancel");
+            viewer.Answer("c:\\viewer.txt");
+            viewer.Key('M');
+            VX3D_TextSequence* sequence = logo ? logo->GetTextSequence() : nullptr;
+            if (!sequence)
+                return;
+            facts.push_back(std::to_string(sequence->GetPageCount()) + " pages");
+            // Each page in turn until it has faded in completely.
+            const char* last = nullptr;
+            for (int frame = 0; frame < 1200 && facts.size() < 4; ++frame)
+            {
+                viewer.Frames(1);
+                VX3D_TextPageInstance* shown = sequence->GetShownPages().GetHead();
+                if (shown && shown->m_alpha >= 1.0f && shown->m_pPage->m_pText != last)
+                {
+                    last = shown->m_pPage->m_pText;
+                    facts.push_back(std::string("shown ") + (last ? last : "(empty)"));
+                }
+            }
+        });
+    EXPECT_EQ(status, 0) << m_run.Output();
+    const std::vector<std::string> expected = {"cancelled", "2 pages", "shown Vexor3D", "shown Sample content"};
+    EXPECT_EQ(m_run.Facts(), expected);
+    // The glyphs drew without an assertion or any other report.
+    EXPECT_FALSE(HasReport(m_run.Output())) << m_run.Output().substr(0, 2000);
+}
+
+TEST_F(ViewerEndToEnd, AllSampleContentLoadsAndShowsWithoutReports)
+{
+    // Every scene file of the content dropped and drawn, the text message
+    // shown, the test emitter, debris and a screenshot: nothing is reported.
+    std::string script = "frames 2\nkey M\nanswer c:\\viewer.txt\nframes 280\n";
+    for (const auto& entry : std::filesystem::directory_iterator(m_run.Path("VXM")))
     {
-        std::ofstream(m_run.Path("hello.txt"), std::ios::binary) << "text_message\r\nHello\r\n";
+        script += "drop c:\\VXM\\" + entry.path().filename().string() + "\nframes 5\n";
+        script += "key PRIOR\nkey F2\nkey F3\nkey F5\nframes 5\n";
     }
-    RunScript(
-        "frames 2\nkey M\nanswer cancel\nframes 2\nkey M\nanswer c:\\hello.txt\nframes 5\nkey F3\nframes 2\n"
-        "key ESCAPE\n");
-    EXPECT_NE(m_run.Find("Textures used by mesh logo"), std::string::npos) << m_run.Output();
+    script += "down SPACE\nframes 1\nup SPACE\nframes 10\nkey F11\nframes 2\nkey ESCAPE\n";
+    RunScript(script);
+    EXPECT_FALSE(HasReport(m_run.Output())) << m_run.Output().substr(0, 2000);
+    EXPECT_TRUE(std::filesystem::exists(m_run.Path("screenshot.bmp")));
 }
 
 TEST_F(ViewerEndToEnd, F2ListsTheSpritesOfTheSpriteNodes)
