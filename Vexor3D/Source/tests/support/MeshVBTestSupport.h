@@ -113,10 +113,11 @@ std::vector<uint8_t> ReadBuffer(Buffer* buffer, size_t bytes)
     return out;
 }
 
-// The repository's copy of the dot3 vertex shader source.
+// The repository's copy of the dot3 vertex shader source. Found from the test
+// data folder, an absolute path (__FILE__ may be relative to the build folder).
 inline std::filesystem::path ShaderSource()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "Shaders" /
+    return std::filesystem::path(VX3D_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "Shaders" /
            "dot3_directional.nvv";
 }
 
