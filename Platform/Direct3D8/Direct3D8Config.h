@@ -77,7 +77,7 @@ enum { D3D8_MAX_CONFIG_ADAPTERS = 4, D3D8_MAX_REFUSED_FORMATS = 16 };
 
 struct D3D8AdapterCard {
     D3D8CardIdentity identity;
-    D3DCAPS8 caps;                                        // HAL capabilities (REF reports the same)
+    D3DCAPS8 caps;                                        // HAL capabilities (REF adds hardware T&L and vs.1.1)
     D3DFORMAT refusedTextureFormats[D3D8_MAX_REFUSED_FORMATS]; // CheckDeviceFormat and CreateTexture refuse these
     int refusedTextureFormatCount;
     D3DFORMAT refusedDisplayFormats[D3D8_MAX_REFUSED_FORMATS]; // CheckDeviceType refuses these for HAL
@@ -97,7 +97,10 @@ D3D8Config& D3D8_GetConfig();
 // description here means that one), driver "vexord3d8.dll", vendor 0x1AF4
 // device 0x0001, no hardware transform and lighting, vertex shader version 0,
 // two texture stages, every format the rasteriser draws accepted, windowed
-// rendering, 64 MiB of texture memory, vertex shaders refused.
+// rendering, 64 MiB of texture memory, vertex shaders refused. The reference
+// device reports the card's capabilities plus hardware transform and
+// lighting, eight lights, vs.1.1 and dot3. With VEXOR_D3D_CARD=tnl in the
+// environment, adapter 0's card has those too.
 void D3D8_ResetConfig();
 
 // Lost-device injection, for every device of the process. Setting Lost or

@@ -2,6 +2,7 @@
 #include "Platform/Direct3D8/Direct3D8Config.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -99,6 +100,19 @@ D3DCAPS8 DefaultCaps()
     return caps;
 }
 
+// What a card with hardware transform and lighting adds: vs.1.1, eight lights, the dot3 stage operation.
+void AddHardwareVertexProcessing(D3DCAPS8& caps)
+{
+    caps.DevCaps |= D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.VertexProcessingCaps |= D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS |
+                                 D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_MATERIALSOURCE7;
+    caps.MaxActiveLights = 8;
+    caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+    caps.MaxVertexShaderConst = 96;
+    caps.TextureOpCaps |= D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_DOTPRODUCT3;
+    if (caps.MaxStreams < 1) caps.MaxStreams = 1;
+}
+
 void FillDefaults(D3D8Config& config)
 {
     std::memset(&config, 0, sizeof(config));
@@ -114,6 +128,9 @@ void FillDefaults(D3D8Config& config)
     }
     config.availableTextureMemory = 64u * 1024u * 1024u;
     config.allowVertexShaders = false;
+    // VEXOR_D3D_CARD=tnl gives the default adapter the card with hardware transform and lighting.
+    const char* card = std::getenv("VEXOR_D3D_CARD");
+    if (card && std::strcmp(card, "tnl") == 0) AddHardwareVertexProcessing(config.adapters[0].caps);
 }
 
 ConfigState& Initialised()
@@ -222,6 +239,14 @@ const D3D8AdapterCard& CardForAdapter(UINT adapter)
 {
     D3D8Config& config = D3D8_GetConfig();
     return config.adapters[adapter < (UINT)D3D8_MAX_CONFIG_ADAPTERS ? adapter : 0];
+}
+
+D3DCAPS8 CapsFor(UINT adapter, D3DDEVTYPE type)
+{
+    D3DCAPS8 caps = CardForAdapter(adapter).caps;
+    // The reference device transforms, lights and runs vs.1.1 shaders whatever the card does.
+    if (type == D3DDEVTYPE_REF) AddHardwareVertexProcessing(caps);
+    return caps;
 }
 
 bool IsTextureFormatRefused(UINT adapter, D3DFORMAT format)

@@ -3,9 +3,9 @@
 // primitive assembly for lists, strips and fans of triangles, lines and
 // points.
 //
-// Only pre-transformed vertices (D3DFVF_XYZRHW) are drawn; untransformed
-// vertices and vertex shaders are accepted and draw nothing until fixed-
-// function transform and shaders run here.
+// Pre-transformed vertices (D3DFVF_XYZRHW) are decoded here; untransformed
+// vertices and vertex shaders go through vertex processing and clipping
+// first (Direct3D8_VertexProcessing.cpp) and come back to the same assembly.
 #include <algorithm>
 #include <cstring>
 
@@ -347,7 +347,9 @@ HRESULT Device::DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const 
 {
     // A lost device, an empty call or vertices the rasteriser does not take draw nothing and succeed.
     if (IsLost() || primitiveCount == 0) return D3D_OK;
-    if (!(Layout(m_vertex_shader).pretransformed) || (m_vertex_shader & 1)) return D3D_OK;
+    if ((m_vertex_shader & 1) || !Layout(m_vertex_shader).pretransformed)
+        return ProcessAndDraw(type, primitiveCount, bytes, available, first, count, stride, indices, indices32,
+                              indexOffset);
     const HRESULT hr = DecodeVertices(bytes, available, first, count, stride);
     if (FAILED(hr)) return hr;
     DrawState st;

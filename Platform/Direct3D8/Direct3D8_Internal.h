@@ -16,13 +16,16 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Platform/Direct3D8/Direct3D8.h"
 #include "Platform/Direct3D8/Direct3D8Config.h"
 #include "Platform/Direct3D8/Direct3D8_Formats.h"
+#include "Platform/Direct3D8/Direct3D8_Clipping.h"
 #include "Platform/Direct3D8/Direct3D8_Raster.h"
+#include "Platform/Direct3D8/Direct3D8_VertexShader.h"
 
 namespace vxd3d8 {
 
@@ -219,11 +222,17 @@ private:
     RefCount m_ref;
 };
 
-// A created vertex shader: its tokens, kept as given.
+// A created vertex shader: its tokens, kept as given, and their decoded form.
 struct VertexShaderRecord {
     std::vector<DWORD> declaration;
     std::vector<DWORD> function;
+    bool hasFunction = false;
+    VertexShaderDeclaration decoded;
+    VertexShaderProgram program;
 };
+
+// The capabilities a device of this type reports on this adapter's card.
+D3DCAPS8 CapsFor(UINT adapter, D3DDEVTYPE type);
 
 enum { MAX_STAGES = 8, MAX_TSS = 29, MAX_RENDER_STATES = 256, MAX_SHADER_CONSTANTS = 96 };
 
@@ -351,6 +360,11 @@ private:
     HRESULT DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* bytes, size_t available,
                           UINT first, UINT count, UINT stride, const uint8_t* indices, bool indices32,
                           UINT indexOffset);
+    // The same for untransformed vertices and vertex shaders (Direct3D8_VertexProcessing.cpp): process,
+    // clip, map to the viewport, then assemble and draw.
+    HRESULT ProcessAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* bytes, size_t available,
+                           UINT first, UINT count, UINT stride, const uint8_t* indices, bool indices32,
+                           UINT indexOffset);
     void BuildFrame();
 
     Object* m_object;
@@ -410,6 +424,10 @@ private:
     // Reused per frame and per draw call.
     std::vector<uint32_t> m_frame;
     std::vector<RasterVertex> m_raster_vertices;
+    std::vector<ClipVertex> m_clip_vertices;
+    std::vector<uint8_t> m_clip_codes;
+    std::vector<uint32_t> m_clip_indices;
+    std::unique_ptr<VertexShaderMachine> m_shader_machine;
 };
 
 // The surface behind an interface pointer made by this stand-in (null otherwise).

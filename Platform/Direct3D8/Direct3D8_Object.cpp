@@ -164,7 +164,7 @@ HRESULT Object::GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS8* pCa
 {
     VexorAdapter adapter;
     if (!pCaps || !GetAdapter(Adapter, &adapter) || !ValidDeviceType(DeviceType)) return D3DERR_INVALIDCALL;
-    *pCaps = CardForAdapter(Adapter).caps;
+    *pCaps = CapsFor(Adapter, DeviceType);
     pCaps->DeviceType = DeviceType;
     pCaps->AdapterOrdinal = Adapter;
     return D3D_OK;
@@ -196,7 +196,7 @@ HRESULT Object::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWin
         return D3DERR_INVALIDCALL;
     const D3D8AdapterCard& card = CardForAdapter(Adapter);
     if (vertexProcessing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
-        !(card.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+        !(CapsFor(Adapter, DeviceType).DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
         return D3DERR_INVALIDCALL;
     if (DeviceType == D3DDEVTYPE_HAL && !card.halAvailable) return D3DERR_NOTAVAILABLE;
 

@@ -350,8 +350,9 @@ HRESULT Device::CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunc
     HRESULT injected = CheckCall(D3D8Call::CreateVertexShader);
     if (FAILED(injected)) return injected;
     if (!pDeclaration || !pHandle) return D3DERR_INVALIDCALL;
-    // Shaders do not run on this card yet: refuse them unless a test allows them.
-    if (!D3D8_GetConfig().allowVertexShaders) return D3DERR_INVALIDCALL;
+    // A card without vs.1.1 refuses shaders unless a test allows them.
+    if (!D3D8_GetConfig().allowVertexShaders && (CapsFor(m_adapter, m_type).VertexShaderVersion & 0xFFFF) < 0x0101)
+        return D3DERR_INVALIDCALL;
     VertexShaderRecord record;
     // Token lists end with 0xFFFFFFFF (declaration) and 0x0000FFFF (function); cap their length.
     const size_t limit = 1u << 16;
@@ -367,6 +368,13 @@ HRESULT Device::CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunc
             if (i + 1 == limit) return D3DERR_INVALIDCALL;
         }
     }
+    // Decoded once here, so that drawing never parses tokens; malformed tokens refuse the shader.
+    if (!DecodeVertexShaderDeclaration(record.declaration.data(), record.declaration.size(), record.decoded))
+        return D3DERR_INVALIDCALL;
+    record.hasFunction = pFunction != nullptr;
+    if (record.hasFunction &&
+        !DecodeVertexShaderFunction(record.function.data(), record.function.size(), record.program))
+        return D3DERR_INVALIDCALL;
     const DWORD handle = SHADER_HANDLE_BASE + 2 * (m_next_shader++);
     m_shaders[handle] = std::move(record);
     *pHandle = handle;
@@ -379,7 +387,11 @@ HRESULT Device::SetVertexShader(DWORD Handle)
     HRESULT injected = CheckCall(D3D8Call::SetVertexShader);
     if (FAILED(injected)) return injected;
     if (Handle & 1) {
-        if (m_shaders.find(Handle) == m_shaders.end()) return D3DERR_INVALIDCALL;
+        auto it = m_shaders.find(Handle);
+        if (it == m_shaders.end()) return D3DERR_INVALIDCALL;
+        // Constants of the declaration are loaded when the shader is set.
+        for (const auto& c : it->second.decoded.constants)
+            std::memcpy(m_shader_constants[c.first], c.second.data(), 16);
     } else if (Handle & ~(DWORD)0xFFFF) {
         return D3DERR_INVALIDCALL;
     }

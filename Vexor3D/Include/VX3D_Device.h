@@ -265,6 +265,7 @@ public:
     int m_fullalpha_format;
     int m_backbuffer_format;
     VX3D_DisplayDevice* m_pDisplayDevice;  // not owned
+    bool m_reference_device;               // the native device is the reference rasteriser
     float m_render_width;
     float m_render_height;
     bool m_vertex_shader_failed;           // the last CreateVertexShader made nothing

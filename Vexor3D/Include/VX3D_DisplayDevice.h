@@ -63,6 +63,7 @@ public:
     const char* GetName() const { return m_name; }
     uint32_t GetAdapter() const { return m_adapter; }
     uint32_t GetFlags() const { return m_flags; }
+    uint32_t GetReferenceFlags() const { return m_reference_flags; }
     int GetQuirk() const { return m_quirk; }
     int GetBadDriver() const { return m_bad_driver; }
     int GetModeCount() const { return m_modes.GetCount(); }
@@ -76,6 +77,7 @@ public:
     VX3D_List<VX3D_DisplayMode> m_modes;  // owned
     VX3D_ListEntry* m_pListEntry;     // own entry in the owner list
     uint32_t m_flags;
+    uint32_t m_reference_flags;       // bits 3 to 5 as the reference device reports them
     VX3D_List<VX3D_DisplayDevice>* m_pOwnerList;
 
 private:

@@ -48,6 +48,7 @@ VX3D_Device::VX3D_Device(int slot)
       m_fullalpha_format(255),
       m_backbuffer_format(255),
       m_pDisplayDevice(nullptr),
+      m_reference_device(false),
       m_render_width(0.0f),
       m_render_height(0.0f),
       m_vertex_shader_failed(false)
@@ -204,7 +205,14 @@ int VX3D_Device::ChangeDisplayMode(const VX3D_DisplayMode* mode)
 
 uint32_t VX3D_Device::GetDisplayDeviceFlags() const
 {
-    return m_pDisplayDevice ? m_pDisplayDevice->GetFlags() : 0;
+    if (!m_pDisplayDevice)
+        return 0;
+    const uint32_t flags = m_pDisplayDevice->GetFlags();
+    if (!m_reference_device)
+        return flags;
+    // The reference rasteriser brings its own transform, shader and stage abilities.
+    const uint32_t abilities = VX3D_DISPLAY_HW_VERTEX_PROCESSING | VX3D_DISPLAY_HW_DOT3 | VX3D_DISPLAY_TWO_STAGES;
+    return (flags & ~abilities) | (m_pDisplayDevice->GetReferenceFlags() & abilities);
 }
 
 bool VX3D_Device::HasHardwareVertexProcessing() const

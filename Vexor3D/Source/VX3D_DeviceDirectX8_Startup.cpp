@@ -149,6 +149,7 @@ int VX3D_DeviceDirectX8::CreateDevice(const VX3D_DisplayMode* mode)
     if (m_device_type != VX3D_DEVICE_TYPE_REFERENCE && VX3D_DisplayMode::IsHardwareMode(mode) &&
         SUCCEEDED(d3d->CheckDeviceType(m_adapter, D3DDEVTYPE_HAL, format, format, m_fullscreen ? FALSE : TRUE)))
         type = D3DDEVTYPE_HAL;
+    m_reference_device = type == D3DDEVTYPE_REF;
 
     m_present_parameters.BackBufferWidth = static_cast<UINT>(m_render_width);
     m_present_parameters.BackBufferHeight = static_cast<UINT>(m_render_height);

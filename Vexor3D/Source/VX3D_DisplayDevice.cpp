@@ -51,6 +51,7 @@ VX3D_DisplayDevice::VX3D_DisplayDevice(const char* name, VX3D_List<VX3D_DisplayD
       m_bad_driver(0),
       m_pListEntry(nullptr),
       m_flags(0),
+      m_reference_flags(0),
       m_pOwnerList(ownerList)
 {
     if (m_pOwnerList)
@@ -236,6 +237,23 @@ void AddModeIfAccepted(const D3DDISPLAYMODE* mode, VX3D_DisplayDevice* device, b
     device->AddMode(new VX3D_DisplayMode(width, height, bits, format, hardware));
 }
 
+// Flag bits 3 to 5 from a device's capabilities.
+static uint32_t CapabilityFlags(const D3DCAPS8& caps)
+{
+    uint32_t flags = 0;
+    const bool hwTransform =
+        (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) && (caps.VertexShaderVersion & 0xFF00) >= 0x100;
+    if (hwTransform)
+    {
+        flags |= VX3D_DISPLAY_HW_VERTEX_PROCESSING;
+        if (caps.TextureOpCaps & (D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X))
+            flags |= VX3D_DISPLAY_HW_DOT3;
+    }
+    if (caps.MaxSimultaneousTextures >= 2 && caps.MaxTextureBlendStages >= 2)
+        flags |= VX3D_DISPLAY_TWO_STAGES;
+    return flags;
+}
+
 int EnumerateAdapter(uint32_t adapter, VX3D_List<VX3D_DisplayDevice>* ownerList)
 {
     IDirect3D8* d3d = s_pDirect3D;
@@ -265,17 +283,13 @@ int EnumerateAdapter(uint32_t adapter, VX3D_List<VX3D_DisplayDevice>* ownerList)
         flags |= VX3D_DISPLAY_PRIMARY;
     else if (!(caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED))
         flags |= VX3D_DISPLAY_FULLSCREEN_ONLY;
-    const bool hwTransform =
-        (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) && (caps.VertexShaderVersion & 0xFF00) >= 0x100;
-    if (hwTransform)
-    {
-        flags |= VX3D_DISPLAY_HW_VERTEX_PROCESSING;
-        if (caps.TextureOpCaps & (D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X))
-            flags |= VX3D_DISPLAY_HW_DOT3;
-    }
-    if (caps.MaxSimultaneousTextures >= 2 && caps.MaxTextureBlendStages >= 2)
-        flags |= VX3D_DISPLAY_TWO_STAGES;
+    flags |= CapabilityFlags(caps);
     device->m_flags = flags;
+    // A device opened as the reference rasteriser has the reference device's abilities, not the card's.
+    D3DCAPS8 referenceCaps;
+    std::memset(&referenceCaps, 0, sizeof(referenceCaps));
+    if (SUCCEEDED(d3d->GetDeviceCaps(adapter, D3DDEVTYPE_REF, &referenceCaps)))
+        device->m_reference_flags = CapabilityFlags(referenceCaps);
 
     const UINT modeCount = d3d->GetAdapterModeCount(adapter);
     for (UINT i = 0; i < modeCount; ++i)
