@@ -123,7 +123,10 @@ bool DecodeVertexShaderDeclaration(const DWORD* tokens, size_t count, VertexShad
     uint32_t declared = 0;
     for (size_t i = 0; i < count; ++i) {
         const DWORD t = tokens[i];
-        if (t == 0xFFFFFFFFu) return true;
+        if (t == 0xFFFFFFFFu) {
+            out.size = offset;
+            return true;
+        }
         const DWORD kind = t >> 29;
         switch (kind) {
         case D3DVSD_TOKEN_NOP:
