@@ -5,8 +5,9 @@
 // triangle setup (fixed-point edge functions, top-left rule, attribute
 // planes), rows of spans, and the pixel pipeline, which runs stage by stage
 // over chunks of a span (depth test, interpolation, sampling, texture
-// stages, alpha test, blend, write) with every choice made outside the
-// per-pixel loops. Lines and points feed the same pixel pipeline.
+// stages, alpha test, blend, write) several pixels a step, with every choice
+// made outside the per-pixel loops. Lines and points feed the same pixel
+// pipeline.
 #pragma once
 
 #include <cstdint>
@@ -133,15 +134,11 @@ void RasteriseLine(const DrawState& state, const RasterVertex& a, const RasterVe
 void RasterisePoint(const DrawState& state, const RasterVertex& v);
 
 // The pixel pipeline over one span of a row: pixels x0 .. x0 + count - 1 (all inside the scissor).
+// Re-entrant: its scratch is on the stack, so several threads may shade at once.
 void ShadeSpan(const DrawState& state, const AttributePlanes& planes, int y, int x0, int count);
 
-// Texture sampling of one stage for n pixels at coordinates (u, v), choosing
-// the level from `lod` (log2 of texels per pixel). Writes r, g, b, a in 0..1.
-void SampleStage(const StageState& stage, const float* u, const float* v, int n, float lod, float* r, float* g,
-                 float* b, float* a);
-
-// Reference implementations, plain and slow, for tests of the fast paths.
+// Reference implementations, plain and slow, for tests of the fast paths (the
+// pixel pipeline's are in Direct3D8_PixelPipeline.h).
 bool ReferenceCoversPixel(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, int px, int py);
-void ReferenceSample(const StageState& stage, float u, float v, float lod, float out[4]);
 
 } // namespace vxd3d8

@@ -292,50 +292,35 @@ TEST_F(PixelPipeline, MipFilterChoosesLevelsByTexelsPerPixel)
     t->Release();
 }
 
-TEST_F(PixelPipeline, SamplerMatchesThePlainReferenceForEveryAddressMode)
+TEST_F(PixelPipeline, MipLevelsFollowEachPixelAlongAPerspectiveRow)
 {
-    std::vector<uint32_t> texels(5 * 3);
-    std::mt19937 rng(7);
-    for (uint32_t& t : texels)
-        t = rng();
-    std::vector<uint32_t> small(2 * 1);
-    for (uint32_t& t : small)
-        t = rng();
-    vxd3d8::StageState stage;
-    std::memset(&stage, 0, sizeof(stage));
-    stage.hasTexture = true;
-    stage.levelCount = 2;
-    stage.levels[0] = vxd3d8::TextureLevelView{texels.data(), 5, 3}; // not a power of two
-    stage.levels[1] = vxd3d8::TextureLevelView{small.data(), 2, 1};
-    stage.border = 0x80402010;
-    std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
-    const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
-                           D3DTADDRESS_MIRRORONCE};
-    for (DWORD mu : modes)
-        for (DWORD mv : modes)
-            for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
-                for (DWORD mip : {D3DTEXF_NONE, D3DTEXF_POINT, D3DTEXF_LINEAR}) {
-                    stage.addressU = mu;
-                    stage.addressV = mv;
-                    stage.magFilter = stage.minFilter = filter;
-                    stage.mipFilter = mip;
-                    float u[16], v[16], r[16], g[16], b[16], a[16];
-                    for (int i = 0; i < 16; ++i) {
-                        u[i] = coord(rng);
-                        v[i] = coord(rng);
-                    }
-                    for (float lod : {-1.0f, 0.6f, 1.3f}) {
-                        vxd3d8::SampleStage(stage, u, v, 16, lod, r, g, b, a);
-                        for (int i = 0; i < 16; ++i) {
-                            float ref[4];
-                            vxd3d8::ReferenceSample(stage, u[i], v[i], lod, ref);
-                            ASSERT_NEAR(r[i], ref[0], 1e-3f) << mu << " " << mv << " " << filter << " " << mip;
-                            ASSERT_NEAR(g[i], ref[1], 1e-3f);
-                            ASSERT_NEAR(b[i], ref[2], 1e-3f);
-                            ASSERT_NEAR(a[i], ref[3], 1e-3f);
-                        }
-                    }
-                }
+    // A 64 x 64 texture whose levels have a colour each, on a row that recedes: 1/w from 1 at the left
+    // to 1/4 at the right, u from 0 to 4. At pixel x (t = x / 64) a pixel spans 1 / (1 - 0.75 t)^2 texels:
+    // level 0 at the left, level 4 at the right, a different level every few pixels.
+    const uint32_t colours[7] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    std::vector<std::vector<uint32_t>> levels;
+    for (int l = 0, size = 64; l < 7; ++l, size /= 2)
+        levels.push_back(std::vector<uint32_t>((size_t)size * size, colours[l]));
+    IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, levels);
+    m_device->SetTexture(0, t);
+    Textured();
+    m_device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    const float r = 0.25f;
+    TLVertex q[4] = {V(0, 0, ~0u, 0.5f, 0, 0, 1.0f), V(64, 0, ~0u, 0.5f, 4, 0, r), V(64, 2, ~0u, 0.5f, 4, 0, r),
+                     V(0, 2, ~0u, 0.5f, 0, 0, 1.0f)};
+    DrawFan(q, 4);
+    int checked = 0;
+    for (int x = 0; x < 64; ++x) {
+        const double tx = x / 64.0;
+        const double lod = std::log2(1.0 / ((1.0 - 0.75 * tx) * (1.0 - 0.75 * tx)));
+        if (std::fabs(lod - std::floor(lod) - 0.5) < 0.03) continue; // too close to call
+        const int level = std::min(6, (int)std::floor(lod + 0.5));
+        EXPECT_EQ(Pixel(x, 0), colours[level]) << "pixel " << x << " lod " << lod;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    m_device->SetTexture(0, nullptr);
+    t->Release();
 }
 
 TEST_F(PixelPipeline, AddressModesOnTheDevice)

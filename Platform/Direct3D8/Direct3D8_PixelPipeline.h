@@ -1,0 +1,98 @@
+// The pixel pipeline's arithmetic, shared by the fast pipeline (several
+// pixels a step, Direct3D8_PixelPipeline.cpp) and its plain reference (one
+// pixel at a time, Direct3D8_PixelReference.cpp), which defines the results:
+// the two agree bit for bit.
+//
+// Colours are fixed point in 32-bit lanes, 1.0 = 32768 (15 fraction bits);
+// a written channel is round(v * 255 / 32768). Interpolation, perspective
+// division, depth and the level of detail are float, with the same
+// operations in the same order in both versions (built without contraction
+// into fused multiply-adds).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Platform/Direct3D8/Direct3D8_Raster.h"
+
+namespace vxd3d8 {
+
+namespace fx {
+
+constexpr uint32_t ONE = 32768;
+constexpr uint32_t HALF = 16384;
+
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; } // NaN gives 0
+inline uint32_t FromFloat(float v) { return (uint32_t)(Clamp01(v) * 32768.0f + 0.5f); }
+inline uint32_t FromByte(uint32_t b) { return (b * 257 + 1) >> 1; }
+inline uint32_t ToByte(uint32_t v) { return (v * 255 + HALF) >> 15; }
+inline uint32_t Mul(uint32_t a, uint32_t b) { return (a * b + HALF) >> 15; }
+// a + (b - a) * f with f in 0..ONE, rounded once.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) { return (a * (ONE - f) + b * f + HALF) >> 15; }
+inline uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+} // namespace fx
+
+// Levels of detail are in 1/256 of a level; at or below 0 the texture is magnified.
+enum { LOD_ONE = 256 };
+
+// Texture coordinates far outside the texture repeat the same texels; the
+// clamps keep the integer conversions defined (and turn NaN into a number).
+constexpr float MAX_TEXCOORD = 65536.0f;
+constexpr float MAX_TEXEL = 8388608.0f; // 2^23: float texel positions are still whole numbers there
+
+inline float SafeCoord(float c)
+{
+    if (!(c >= -MAX_TEXCOORD)) return -MAX_TEXCOORD; // NaN too
+    return c > MAX_TEXCOORD ? MAX_TEXCOORD : c;
+}
+inline float SafeTexel(float s) { return s < -MAX_TEXEL ? -MAX_TEXEL : (s > MAX_TEXEL ? MAX_TEXEL : s); }
+
+// 256 * log2(1 + (m + 0.5) / 256) rounded, for the top 8 mantissa bits m.
+const int32_t* Log2Table();
+
+// 256 * log2(x) for x > 0 from the float's exponent and top mantissa bits.
+inline int32_t Log2Fixed(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const int32_t e = (int32_t)(bits >> 23) - 127;
+    return e * 256 + Log2Table()[(bits >> 15) & 0xFF];
+}
+
+// The level of detail of one pixel from the analytic derivatives of the
+// planes: W, U, V are the plane values (1/w, u/w, v/w) at the pixel.
+inline int32_t PixelLod(const AttributePlanes& p, int set, float W, float U, float V, float width, float height)
+{
+    const int au = ATTR_U0 + set * 2, av = au + 1;
+    if (!(W > 0.0f)) return 0;
+    const float inv2 = 1.0f / (W * W);
+    const float dudx = (p.dx[au] * W - U * p.dx[ATTR_RHW]) * inv2 * width;
+    const float dvdx = (p.dx[av] * W - V * p.dx[ATTR_RHW]) * inv2 * height;
+    const float dudy = (p.dy[au] * W - U * p.dy[ATTR_RHW]) * inv2 * width;
+    const float dvdy = (p.dy[av] * W - V * p.dy[ATTR_RHW]) * inv2 * height;
+    const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+    const float rho2 = rx < ry ? ry : rx;
+    if (!(rho2 > 0.0f)) return 0;
+    return Log2Fixed(rho2) >> 1; // log2 of the square root
+}
+
+// The plane value of `attr` at pixel `i` of a run starting at (x, y): the
+// run's start is evaluated once, then stepped by the x gradient.
+inline float RunBase(const AttributePlanes& p, int attr, int x, int y)
+{
+    return p.base[attr] + p.dx[attr] * ((float)x - p.originX) + p.dy[attr] * ((float)y - p.originY);
+}
+
+// The reference sampler: one pixel, fixed-point r, g, b, a out.
+void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod, uint32_t out[4]);
+// The reference pipeline: the same contract as ShadeSpan, one pixel at a time.
+void ReferenceShadeSpan(const DrawState& state, const AttributePlanes& planes, int y, int x0, int count);
+
+// The fast sampler and row conversions on their own, for tests against the references.
+void FastSampleStage(const StageState& stage, const float* u, const float* v, const int32_t* lod, int n,
+                     uint32_t* rgba); // rgba: 4 * n, channel-major (r[n], g[n], b[n], a[n])
+void FastDecodeRow(D3DFORMAT format, const uint8_t* src, uint32_t* dst, int count);
+void FastEncodeRow(D3DFORMAT format, const uint32_t* src, uint8_t* dst, int count);
+
+} // namespace vxd3d8
