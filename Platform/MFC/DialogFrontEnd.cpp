@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace afx
@@ -17,12 +18,39 @@ enum class FrontEnd
 {
     Unchosen,
     Script,
+    Window,
     Terminal,
     None,
 };
 
 FrontEnd g_frontEnd = FrontEnd::Unchosen;
 std::unique_ptr<DialogScript> g_script;
+const WindowFrontEnd* g_window = nullptr;
+bool g_windowOpen = false;
+
+// As the window back ends are chosen: "x11" asks for the display, "headless" for none, else DISPLAY decides.
+bool DisplayWanted()
+{
+    const char* choice = std::getenv("VEXOR_WINDOW");
+    if (choice && std::strcmp(choice, "x11") == 0)
+        return true;
+    if (choice && std::strcmp(choice, "headless") == 0)
+        return false;
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+bool WindowAvailable()
+{
+    if (!g_window || !DisplayWanted())
+        return false;
+    // The display is opened once and kept, as the toolkit keeps its connection.
+    if (!g_windowOpen)
+        g_windowOpen = g_window->open();
+    if (!g_windowOpen)
+        std::fprintf(stderr, "no X display could be opened; dialogs run without a window\n");
+    return g_windowOpen;
+}
 
 FrontEnd Choose()
 {
@@ -34,6 +62,10 @@ FrontEnd Choose()
         g_script = std::make_unique<DialogScript>();
         g_script->Load(path);
         g_frontEnd = FrontEnd::Script;
+    }
+    else if (WindowAvailable())
+    {
+        g_frontEnd = FrontEnd::Window;
     }
     else if (TerminalAvailable())
     {
@@ -60,20 +92,31 @@ void RunModalLoop(Window* dialog)
         case FrontEnd::Script:
             g_script->Step(dialog);
             break;
+        case FrontEnd::Window:
+            g_window->step(dialog);
+            break;
         case FrontEnd::Terminal:
             TerminalStep(dialog);
             break;
         case FrontEnd::None:
         case FrontEnd::Unchosen:
             std::fprintf(stderr,
-                         "%s: no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
+                         "%s: no display and no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
                          dialog->text.c_str());
-            DialogLog("error no terminal and no input script");
+            DialogLog("error no display, no terminal and no input script");
             dialog->ended = true;
             dialog->result = -1;
             break;
         }
     }
+    if (frontEnd == FrontEnd::Window)
+        g_window->ended(dialog);
+}
+
+void InstallWindowFrontEnd(const WindowFrontEnd* frontEnd)
+{
+    g_window = frontEnd;
+    g_windowOpen = false;
 }
 
 // Tests run several scripted programs in one process: each VEXOR_INPUT is read afresh.
