@@ -181,4 +181,25 @@ TEST(LauncherTerminalTest, TypingANewMapNameInTheTerminal)
     ASSERT_TRUE(ExitWithAltX(program, status));
     EXPECT_EQ(Calls(), (std::vector<launchertest::Call>{EditCall("icecave.zmx")}));
 }
+
+TEST(LauncherTerminalTest, ARefusedNameShowsTheMessageBoxText)
+{
+    afxtest::ScratchFolder folder;
+    WriteGame();
+    TerminalProgram program;
+    if (!program.Started())
+        GTEST_SKIP() << "no pseudo-terminal on this machine";
+    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map") != std::string::npos; }));
+    program.Send("\x1bn");
+    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map Name") != std::string::npos; }));
+    // A path is refused: the box says why, Enter is its OK, Alt+C cancels the name.
+    program.Send("a/b\r");
+    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("A map name cannot hold") != std::string::npos; }));
+    program.Send("\r\x1b" "c");
+    int status = 0;
+    ASSERT_TRUE(ExitWithAltX(program, status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Calls().empty());
+}
 } // namespace

@@ -189,6 +189,8 @@ TEST_F(LauncherWindowTest, ADoubleClickOnAnEntryEditsIt)
     ASSERT_TRUE(xtest::Until([] { return !Calls().empty(); }));
     int status = 0;
     ASSERT_TRUE(ExitByButton(program, status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
     EXPECT_EQ(Calls(), (std::vector<Call>{EditCall("castle.zmx")}));
 }
 
@@ -231,7 +233,8 @@ TEST_F(LauncherWindowTest, NewMapTakesTheTypedNameCleaned)
     m_originY = mainY;
     int status = 0;
     ASSERT_TRUE(ExitByButton(program, status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
     EXPECT_EQ(Calls(), (std::vector<Call>{EditCall("snowpeak.zmx"), EditCall("icecave.zmx")}));
 }
 

@@ -25,7 +25,7 @@ struct AfxDialogItemTemplate
     AfxControlClass controlClass;
     LPCTSTR text;       // caption; "" for none
     short x, y, cx, cy; // dialog units
-    DWORD style;        // WS_CHILD | WS_VISIBLE are implied
+    DWORD style;        // WS_CHILD is implied; a control without WS_VISIBLE is hidden
     DWORD exStyle;
 };
 

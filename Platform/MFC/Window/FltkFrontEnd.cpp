@@ -535,3 +535,19 @@ const WindowFrontEnd* FltkFrontEnd()
     return &kFltk;
 }
 } // namespace afx
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VX3D_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX3D_LEAK_CHECKED 1
+#endif
+#endif
+#if VX3D_LEAK_CHECKED
+// The toolkit's font matching (Xft) keeps fontconfig patterns to the end and
+// never frees them; only allocations made inside fontconfig are excused.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
