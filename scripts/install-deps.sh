@@ -7,6 +7,7 @@ packages=(
   libx11-dev libxext-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
   libhwy-dev libtbb-dev libxtst-dev xdotool zenity
+  libfltk1.3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -194,8 +194,10 @@ TEST(LauncherTerminalTest, ARefusedNameShowsTheMessageBoxText)
     ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map Name") != std::string::npos; }));
     // A path is refused: the box says why, Enter is its OK, Alt+C cancels the name.
     program.Send("a/b\r");
-    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("A map name cannot hold") != std::string::npos; }));
-    program.Send("\r\x1b" "c");
+    ASSERT_TRUE(
+        Until(program, [&] { return program.Screen().find("A map name cannot hold") != std::string::npos; }));
+    program.Send("\r\x1b"
+                 "c");
     int status = 0;
     ASSERT_TRUE(ExitWithAltX(program, status));
     ASSERT_TRUE(WIFEXITED(status));

@@ -74,7 +74,8 @@ int AfxMessageBox(LPCTSTR text, UINT type, UINT)
     const short textWidth = static_cast<short>(std::clamp<size_t>(message.size() * 4, 80, 300));
     const short width = static_cast<short>(textWidth + 14);
     std::vector<AfxDialogItemTemplate> items;
-    items.push_back({kTextId, AfxControlClass::Static, message.c_str(), 7, 7, textWidth, 16, SS_LEFT | WS_VISIBLE, 0});
+    items.push_back(
+        {kTextId, AfxControlClass::Static, message.c_str(), 7, 7, textWidth, 16, SS_LEFT | WS_VISIBLE, 0});
     const short buttonWidth = 50;
     short x = static_cast<short>(width - 7 - static_cast<short>(buttons.size()) * (buttonWidth + 6) + 6);
     for (size_t i = 0; i < buttons.size(); ++i)

@@ -100,9 +100,10 @@ void RunModalLoop(Window* dialog)
             break;
         case FrontEnd::None:
         case FrontEnd::Unchosen:
-            std::fprintf(stderr,
-                         "%s: no display and no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
-                         dialog->text.c_str());
+            std::fprintf(
+                stderr,
+                "%s: no display and no terminal to show the dialog on; set VEXOR_INPUT to an input script\n",
+                dialog->text.c_str());
             DialogLog("error no display, no terminal and no input script");
             dialog->ended = true;
             dialog->result = -1;

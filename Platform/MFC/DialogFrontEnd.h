@@ -15,9 +15,9 @@ namespace afx
 // installs it.
 struct WindowFrontEnd
 {
-    bool (*open)();                  // connects to the display; false when there is none
-    void (*step)(Window* dialog);    // shows the dialog, waits for an event or a posted message, handles it
-    void (*ended)(Window* dialog);   // takes an ended dialog's window down
+    bool (*open)();                // connects to the display; false when there is none
+    void (*step)(Window* dialog);  // shows the dialog, waits for an event or a posted message, handles it
+    void (*ended)(Window* dialog); // takes an ended dialog's window down
 };
 
 // Installs the window front end (null: none); takes effect when the next front end is chosen.

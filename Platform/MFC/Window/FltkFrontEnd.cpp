@@ -63,8 +63,7 @@ int FontPixels(const Window* dialog)
 class ListBoxWidget : public Fl_Hold_Browser
 {
 public:
-    ListBoxWidget(Window* record, int x, int y, int w, int h)
-        : Fl_Hold_Browser(x, y, w, h), m_record(record)
+    ListBoxWidget(Window* record, int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h), m_record(record)
     {
         format_char(0);
         column_char(0);
@@ -180,8 +179,8 @@ DialogWindow::DialogWindow(Window* dialog)
         case WindowKind::Button:
         {
             m_labels.push_back(LabelOf(dialog, child));
-            Fl_Button* button = child->IsDefaultButton() ? new Fl_Return_Button(x, y, w, h)
-                                                         : new Fl_Button(x, y, w, h);
+            Fl_Button* button =
+                child->IsDefaultButton() ? new Fl_Return_Button(x, y, w, h) : new Fl_Button(x, y, w, h);
             button->label(m_labels.back().c_str());
             button->labelsize(fontSize);
             button->callback(OnButton, child);
@@ -232,8 +231,8 @@ DialogWindow::DialogWindow(Window* dialog)
     callback(OnClose, dialog);
 
     // The dialog's icon (WM_SETICON) becomes the window's.
-    if (const AfxIconResource* icon = WindowManager::Get().FindIcon(dialog->bigIcon ? dialog->bigIcon
-                                                                                    : dialog->smallIcon))
+    if (const AfxIconResource* icon =
+            WindowManager::Get().FindIcon(dialog->bigIcon ? dialog->bigIcon : dialog->smallIcon))
     {
         if (icon->paint && icon->width > 0 && icon->height > 0 && icon->width <= 1024 && icon->height <= 1024)
         {
@@ -364,7 +363,8 @@ void DialogWindow::Sync()
     // The user moved the focus with the mouse: the record follows.
     if (m_dialog->focus == m_shownFocus)
     {
-        if (Window* clicked = RecordOf(Fl::focus()); clicked && clicked != m_dialog->focus && IsFocusable(clicked))
+        if (Window* clicked = RecordOf(Fl::focus());
+            clicked && clicked != m_dialog->focus && IsFocusable(clicked))
             m_dialog->focus = clicked;
     }
     for (Control& control : m_controls)
