@@ -28,7 +28,7 @@ int RunProgram(const std::string& script)
     }
     else
     {
-        command = "env -u VEXOR_INPUT ";
+        command = "env -u VEXOR_INPUT -u DISPLAY ";
     }
     command += "VEXOR_DIALOG_LOG=program.log '" + std::string(VX3D_LAUNCHER_PROGRAM) +
                "' </dev/null >program.out 2>&1";

@@ -45,6 +45,8 @@ public:
             dup2(fd, 1);
             dup2(fd, 2);
             unsetenv("VEXOR_INPUT");
+            // The terminal even where a display exists.
+            setenv("VEXOR_WINDOW", "headless", 1);
             setenv("VEXOR_DIALOG_LOG", "terminal.log", 1);
             execl(VX3D_LAUNCHER_PROGRAM, "veldrin-map-editor", static_cast<char*>(nullptr));
             _exit(127);

@@ -10,6 +10,7 @@
 #include "Platform/MFC/DialogUnits.h"
 #include "support/XvfbDisplay.h"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -246,8 +247,15 @@ TEST_F(LauncherWindowTest, WhileTheGameRunsButtonsAreDisabledAndTheCloseBoxIsIgn
     ASSERT_TRUE(WaitForWindow("Veldrin Map Editor")) << afxtest::ReadFile("program.out");
     const Place exit = PlaceOf(IDD_MAPLAUNCHER_DIALOG, IDOK);
     const Place list = PlaceOf(IDD_MAPLAUNCHER_DIALOG, IDC_MAP_LIST);
+    // The enabled button, once drawn (its caption on its face).
     std::vector<unsigned long> enabledExit;
-    ASSERT_TRUE(xtest::Until([&] { return !(enabledExit = PixelsOf(exit)).empty(); }));
+    ASSERT_TRUE(xtest::Until(
+        [&]
+        {
+            enabledExit = PixelsOf(exit);
+            return std::any_of(enabledExit.begin(), enabledExit.end(),
+                               [&](unsigned long pixel) { return pixel != enabledExit.front(); });
+        }));
 
     ClickFirstEntry(2);
     ASSERT_TRUE(xtest::Until([] { return access("started", F_OK) == 0; }));
