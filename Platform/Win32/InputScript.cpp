@@ -37,6 +37,7 @@ struct Script
     std::recursive_mutex lock;
     bool loaded = false;
     bool present = false; // a script is in use
+    bool usable = true;   // false when VEXOR_INPUT could not be loaded
     std::vector<Command> commands;
     size_t next = 0;
     uint64_t framesToWait = 0;
@@ -93,12 +94,6 @@ bool ParseCount(const std::string& text, long min, long max, long* value)
         return false;
     *value = v;
     return true;
-}
-
-void Report(int line, const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, "Vexor3D input script, line %d: %s%s%s\n", line, what, detail.empty() ? "" : ": ",
-                 detail.c_str());
 }
 
 bool ValidCommand(const Command& c)
@@ -162,9 +157,12 @@ POINT CursorInClient(HWND hwnd)
 }
 
 // Runs one command against the main window. False when it must wait for a
-// main window that does not exist yet.
-bool Execute(Script& s, const Command& c)
+// main window that does not exist yet; *delivered tells whether the command
+// gave the program any input.
+bool Execute(Script& s, const Command& c, bool* delivered = nullptr)
 {
+    if (delivered)
+        *delivered = c.verb != "answer" && c.verb != "frames";
     HWND main = VexorGetMainWindow();
     const std::string& v = c.verb;
     if (v == "frames")
@@ -208,7 +206,12 @@ bool Execute(Script& s, const Command& c)
         POINT origin{0, 0};
         GetClientOrigin(main, &origin);
         SetCursorScreenPos(origin.x + static_cast<int>(x), origin.y + static_cast<int>(y));
-        PostInputMessage(main, WM_MOUSEMOVE, MouseButtonsHeld(), MAKELPARAM(x, y));
+        // Outside the client area a move reaches the window only while it
+        // has captured the mouse, as from the X server.
+        if (MouseReachesWindow(main, static_cast<int>(x), static_cast<int>(y)))
+            PostInputMessage(main, WM_MOUSEMOVE, MouseButtonsHeld(), MAKELPARAM(x, y));
+        else if (delivered)
+            *delivered = false;
     }
     else if (v == "press" || v == "release")
     {
@@ -231,18 +234,23 @@ bool Execute(Script& s, const Command& c)
     return true;
 }
 
-void LoadLocked(Script& s)
+// Reads VEXOR_INPUT, or sets the frame limit without one. False (reported on
+// standard error) when the script cannot be loaded.
+bool LoadLocked(Script& s)
 {
     if (s.loaded)
-        return;
+        return s.usable;
     s.loaded = true;
     std::string error;
     const char* path = std::getenv("VEXOR_INPUT");
     if (path && *path)
     {
         if (!VexorLoadInputScript(path, &error))
+        {
             std::fprintf(stderr, "Vexor3D: %s\n", error.c_str());
-        return;
+            s.usable = false;
+        }
+        return s.usable;
     }
     // No script: headless runs end by themselves after VEXOR_FRAMES frames.
     const char* frames = std::getenv("VEXOR_FRAMES");
@@ -254,11 +262,12 @@ void LoadLocked(Script& s)
     }
     if (!UseX11() || (frames && *frames))
         s.frameLimit = static_cast<uint64_t>(limit);
+    return true;
 }
 
-} // namespace
-
-bool VexorSetInputScript(const std::string& text, std::string* error)
+// Replaces the script with this text; false, with the line in *error, when a
+// line cannot be read. `name` is the script's file, empty for none.
+bool SetScript(const std::string& text, const std::string& name, std::string* error)
 {
     Script& s = TheScript();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
@@ -284,13 +293,14 @@ bool VexorSetInputScript(const std::string& text, std::string* error)
         if (!ValidCommand(c))
         {
             if (error)
-                *error = "input script line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-            Report(number, "cannot read", line);
+                *error = "input script " + (name.empty() ? std::string() : "\"" + name + "\", ") + "line " +
+                         std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
         }
         commands.push_back(c);
     }
     s.loaded = true;
+    s.usable = true;
     s.present = true;
     s.commands = std::move(commands);
     s.next = 0;
@@ -300,6 +310,13 @@ bool VexorSetInputScript(const std::string& text, std::string* error)
     s.frameLimit = 0;
     s.framesSeen = 0;
     return true;
+}
+
+} // namespace
+
+bool VexorSetInputScript(const std::string& text, std::string* error)
+{
+    return SetScript(text, std::string(), error);
 }
 
 bool VexorLoadInputScript(const char* path, std::string* error)
@@ -313,7 +330,14 @@ bool VexorLoadInputScript(const char* path, std::string* error)
     }
     std::ostringstream text;
     text << file.rdbuf();
-    return VexorSetInputScript(text.str(), error);
+    return SetScript(text.str(), path, error);
+}
+
+bool VexorStartInputScript()
+{
+    Script& s = TheScript();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    return LoadLocked(s);
 }
 
 void VexorClearInputScript(uint64_t frameLimit)
@@ -321,6 +345,7 @@ void VexorClearInputScript(uint64_t frameLimit)
     Script& s = TheScript();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     s.loaded = true;
+    s.usable = true;
     s.present = false;
     s.commands.clear();
     s.next = 0;
@@ -348,10 +373,11 @@ bool vexor_win32::PumpScript()
     while (s.next < s.commands.size())
     {
         const Command& c = s.commands[s.next];
-        if (!Execute(s, c))
+        bool delivered = false;
+        if (!Execute(s, c, &delivered))
             return false; // waits for the main window
         ++s.next;
-        if (c.verb != "answer" && c.verb != "frames")
+        if (delivered)
             return true;
         if (s.framesToWait > 0)
             return false;

@@ -11,6 +11,11 @@
 bool VexorSetInputScript(const std::string& text, std::string* error);
 // The same from a file (the name is mapped like any file name).
 bool VexorLoadInputScript(const char* path, std::string* error);
+// Loads the script of VEXOR_INPUT now, when one is named and none is loaded
+// yet. False, reported on standard error with the line, when it cannot be
+// loaded: the program's entry then ends the run, since a run without its
+// script would never end.
+bool VexorStartInputScript();
 // No script; the main window is closed after frameLimit frames (0: never).
 void VexorClearInputScript(uint64_t frameLimit);
 // True once the script has run to its end and closed the main window.

@@ -10,9 +10,11 @@
 //     VexorRemove / VexorRename in place of remove / rename;
 //   - VexorMapPath(name) gives the host path for anything else.
 // The mapping: '\' and '/' both separate, "X:" maps to $VEXOR_DRIVE_X (drive
-// C: defaults to the working folder, other drives to folders of that letter
-// in it), and a component that does not exist with its exact case is looked
-// up ignoring case. New files keep the case they were given.
+// C: defaults to the working folder, Z: to the host's root, other drives to
+// folders of that letter in it), and a component that does not exist with its
+// exact case is looked up ignoring case. New files keep the case they were
+// given. Names the stand-in hands out (dropped files, file dialogs) are full
+// Windows names, VexorWindowsPath of the host file.
 //
 // Back ends: VEXOR_WINDOW=headless|x11 (default x11 when DISPLAY is set).
 // See Platform/Win32/README.md for the environment and the input scripts.
@@ -200,6 +202,12 @@ BOOL FindClose(HANDLE find);
 // File-name mapping and C-runtime wrappers (see the top of this file)
 // ---------------------------------------------------------------------------
 std::string VexorMapPath(const char* windowsPath);
+// The full Windows name of a host path ("C:\VXM\ship.vxm" for a file under
+// drive C:'s folder, "Z:\home\me\ship.vxm" for one elsewhere): the drive
+// whose folder holds it most closely, backslashes, "." and ".." resolved;
+// VexorMapPath of the result is the same host file. A relative host path is
+// taken from the working folder.
+std::string VexorWindowsPath(const char* hostPath);
 FILE* VexorFOpen(const char* windowsPath, const char* mode);
 int VexorRemove(const char* windowsPath);
 int VexorRename(const char* oldWindowsPath, const char* newWindowsPath);

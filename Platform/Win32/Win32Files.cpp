@@ -74,16 +74,60 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string*
 }
 
 // Folder a drive letter stands for: $VEXOR_DRIVE_X, else the working folder
-// for C: and a folder named after the letter (lower case) in it for others.
-std::string DriveRoot(char letter)
+// for C:, the host's root for Z: (so that every host file has a Windows name)
+// and a folder named after the letter (lower case) in the working folder for
+// others.
+std::string DriveRoot(char letter, bool* set = nullptr)
 {
     char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     std::string variable = std::string("VEXOR_DRIVE_") + upper;
+    if (set)
+        *set = false;
     if (const char* value = std::getenv(variable.c_str()); value && *value)
+    {
+        if (set)
+            *set = true;
         return value;
+    }
     if (upper == 'C')
         return "";
+    if (upper == 'Z')
+        return "/";
     return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+}
+
+// The components of an absolute host path, "." and ".." resolved by name (as
+// Windows resolves them in a full name); a relative path is taken from the
+// working folder.
+std::vector<std::string> AbsoluteComponents(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/')
+    {
+        char cwd[4096];
+        std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
+        full = full.empty() ? base : base + "/" + full;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= full.size())
+    {
+        size_t j = full.find('/', i);
+        if (j == std::string::npos)
+            j = full.size();
+        std::string part = full.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    return parts;
 }
 
 DWORD ErrnoToWin32(int error)
@@ -177,6 +221,51 @@ std::string VexorMapPath(const char* windowsPath)
     if (!any && result.empty())
         return ".";
     return result;
+}
+
+std::string VexorWindowsPath(const char* hostPath)
+{
+    const std::vector<std::string> parts = AbsoluteComponents(hostPath ? hostPath : "");
+    // The drive whose folder is the longest leading part of the path: C:, Z:
+    // and every drive given a folder; on a tie the first letter.
+    char best = 0;
+    size_t bestLength = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+    {
+        bool set = false;
+        std::string root = DriveRoot(letter, &set);
+        if (!set && letter != 'C' && letter != 'Z')
+            continue;
+        const std::vector<std::string> rootParts = AbsoluteComponents(root);
+        if (rootParts.size() > parts.size() || (best && rootParts.size() <= bestLength))
+            continue;
+        if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin()))
+            continue;
+        best = letter;
+        bestLength = rootParts.size();
+    }
+    // No drive stands for the root: a rooted name, which maps to the host's
+    // root as well.
+    std::string result = best ? std::string(1, best) + ":\\" : std::string("\\");
+    for (size_t i = best ? bestLength : 0; i < parts.size(); ++i)
+    {
+        if (result.back() != '\\')
+            result += '\\';
+        result += parts[i];
+    }
+    return result;
+}
+
+std::string vexor_win32::FullWindowsName(const std::string& name, const char* folder)
+{
+    const bool drive = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+    const bool rooted = !name.empty() && IsSeparator(name[0]);
+    std::string host;
+    if (drive || rooted || !folder || !*folder)
+        host = VexorMapPath(name.c_str());
+    else
+        host = VexorMapPath((std::string(folder) + "\\" + name).c_str());
+    return VexorWindowsPath(host.c_str());
 }
 
 bool VexorWildcardMatch(const char* pattern, const char* name)

@@ -36,6 +36,9 @@ template <class T> std::shared_ptr<T> FindHandleAs(HANDLE handle)
 // Window-side hooks used by the surface and the script (Win32Window.cpp).
 bool WindowExists(HWND hwnd);
 bool GetClientOrigin(HWND hwnd, POINT* origin);
+// Whether a mouse message at client pixel (x, y) goes to the window: inside
+// its client area, or anywhere once it has captured the mouse.
+bool MouseReachesWindow(HWND hwnd, int x, int y);
 void PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void SetKeyDown(int virtualKey, bool down);
 bool IsKeyDown(int virtualKey);
@@ -60,6 +63,10 @@ HDROP MakeDrop(const std::vector<std::string>& paths, POINT point);
 // The local files of a text/uri-list ("file:" URIs, percent escapes decoded;
 // comments, other schemes and malformed escapes are skipped).
 std::vector<std::string> ParseUriList(const std::string& text);
+// The full Windows name of a name a user or a script gave (a host path or a
+// Windows name); a relative one is taken from `folder` (a Windows name), or
+// from the working folder when there is none (Win32Files.cpp).
+std::string FullWindowsName(const std::string& name, const char* folder);
 // DragAcceptFiles' record on the window (Win32Window.cpp).
 void SetWindowAcceptsFiles(HWND hwnd, bool accept);
 bool WindowAcceptsFiles(HWND hwnd);

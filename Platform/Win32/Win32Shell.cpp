@@ -3,13 +3,15 @@
 //
 // Dialog answers come from the input script; without a scripted answer the
 // x11 back end asks zenity (when installed) or the terminal, and headless
-// runs see the dialog cancelled.
+// runs see the dialog cancelled. Both hand out full Windows names, as the
+// program would get them on Windows.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -55,9 +57,14 @@ HDROP vexor_win32::MakeDrop(const std::vector<std::string>& paths, POINT point)
 {
     Drops& d = TheDrops();
     std::lock_guard<std::mutex> guard(d.lock);
+    // As on Windows, a drop holds full names, whatever form the files came in
+    // (host paths from other programs, names as a script wrote them).
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        names.push_back(FullWindowsName(path, nullptr));
     uintptr_t id = d.next;
     d.next += 0x10;
-    d.live[id] = Drop{paths, point};
+    d.live[id] = Drop{names, point};
     return reinterpret_cast<HDROP>(id);
 }
 
@@ -253,17 +260,31 @@ int AskZenity(const std::vector<std::string>& arguments, std::string* path)
     return 1;
 }
 
+// A line typed on the terminal, or read from standard input when that is a
+// pipe or a file. 1 with a path, 0 cancelled, -1 when there is nobody to ask
+// (standard input is no terminal and has nothing to read).
 int AskTerminal(const char* title, std::string* path)
 {
-    std::fprintf(stderr, "%s - file name (empty to cancel): ", title ? title : "Open");
-    std::fflush(stderr);
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    if (terminal)
+    {
+        std::fprintf(stderr, "%s - file name (empty to cancel): ", title ? title : "Open");
+        std::fflush(stderr);
+    }
     std::string line;
     if (!std::getline(std::cin, line))
-        return 0;
+    {
+        std::cin.clear();
+        return terminal ? 0 : -1;
+    }
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     if (line.empty())
         return 0;
+    // "~/" as a shell would read it.
+    const char* home = std::getenv("HOME");
+    if (line.compare(0, 2, "~/") == 0 && home && *home)
+        line = std::string(home) + line.substr(1);
     *path = line;
     return 1;
 }
@@ -271,7 +292,8 @@ int AskTerminal(const char* title, std::string* path)
 int AskUser(const OPENFILENAMEA* ofn, bool save, std::string* path)
 {
     std::vector<std::string> args = {"zenity", "--file-selection"};
-    if (save)
+    // A dialog whose file need not exist takes new names too.
+    if (save || !(ofn->Flags & OFN_FILEMUSTEXIST))
         args.push_back("--save");
     if (ofn->lpstrTitle)
         args.push_back(std::string("--title=") + ofn->lpstrTitle);
@@ -288,7 +310,16 @@ int AskUser(const OPENFILENAMEA* ofn, bool save, std::string* path)
     int answer = AskZenity(args, path);
     if (answer >= 0)
         return answer;
-    return AskTerminal(ofn->lpstrTitle, path);
+    answer = AskTerminal(ofn->lpstrTitle, path);
+    if (answer >= 0)
+        return answer;
+    // Nobody to ask: say so, once, rather than cancel without a word.
+    static std::once_flag told;
+    std::call_once(told, [] {
+        std::fprintf(stderr, "Vexor3D: no file dialog can be shown (zenity is not installed and there is "
+                             "no terminal to ask on): file dialogs are cancelled\n");
+    });
+    return 0;
 }
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
@@ -317,6 +348,10 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt && path.find('.', nameStart) == std::string::npos)
         path += std::string(".") + ofn->lpstrDefExt;
+    // As on Windows the dialog answers with a full name; what was typed
+    // relative to it is taken from the initial folder.
+    path = FullWindowsName(path, ofn->lpstrInitialDir);
+    nameStart = path.find_last_of('\\') + 1;
 
     DWORD attributes = GetFileAttributesA(path.c_str());
     if ((ofn->Flags & OFN_FILEMUSTEXIST) &&

@@ -692,6 +692,19 @@ bool vexor_win32::GetClientOrigin(HWND hwnd, POINT* origin)
     return true;
 }
 
+bool vexor_win32::MouseReachesWindow(HWND hwnd, int x, int y)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Window* w = FindLocked(s, hwnd);
+    if (!w)
+        return false;
+    if (s.capture == hwnd)
+        return true;
+    RECT c = ClientRectOnScreen(*w);
+    return x >= 0 && y >= 0 && x < c.right - c.left && y < c.bottom - c.top;
+}
+
 BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 {
     POINT origin;
@@ -1019,8 +1032,12 @@ void PumpX11()
             break;
         }
         case vexor_x11::Event::EvMotion:
+            // While a button is held X reports the pointer outside the window
+            // too; Windows sends those moves only to a window that captured
+            // the mouse.
             SetCursorScreenPos(client.left + e.x, client.top + e.y);
-            PostInputMessage(hwnd, WM_MOUSEMOVE, MouseButtonsHeld(), MAKELPARAM(e.x, e.y));
+            if (MouseReachesWindow(hwnd, e.x, e.y))
+                PostInputMessage(hwnd, WM_MOUSEMOVE, MouseButtonsHeld(), MAKELPARAM(e.x, e.y));
             break;
         case vexor_x11::Event::EvButton:
         {

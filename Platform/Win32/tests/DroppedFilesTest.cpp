@@ -1,11 +1,13 @@
 // Dropped files: the URI lists X programs drop, and the HDROP calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/Win32Internal.h"
+#include "Platform/Win32/tests/support/Win32TestSupport.h"
 
 namespace
 {
@@ -36,9 +38,11 @@ TEST(DroppedFiles, UriListsGiveLocalPaths)
 
 TEST(DroppedFiles, QueriesAreBoundedAndReleasedDropsAreGone)
 {
+    win32test::ScratchFolder scratch;
+    unsetenv("VEXOR_DRIVE_C");
     HDROP drop = vexor_win32::MakeDrop({"VXM\\Ship.vxm", "x"}, POINT{3, 4});
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
-    EXPECT_EQ(DragQueryFileA(drop, 0, nullptr, 0), 12u); // the length needed
+    EXPECT_EQ(DragQueryFileA(drop, 0, nullptr, 0), 15u); // the length needed: "C:\VXM\Ship.vxm" 
     char none[1] = {'?'};
     EXPECT_EQ(DragQueryFileA(drop, 0, none, 1), 0u);
     EXPECT_EQ(none[0], '\0');
@@ -52,6 +56,51 @@ TEST(DroppedFiles, QueriesAreBoundedAndReleasedDropsAreGone)
     EXPECT_FALSE(DragQueryPoint(drop, &p));
     DragFinish(drop); // twice is harmless
     EXPECT_EQ(DragQueryFileA(nullptr, 0xFFFFFFFFu, nullptr, 0), 0u);
+}
+
+// Whatever form a file comes in, the drop names it in full Windows form, and
+// the stand-in's mapping of that name is the same file.
+TEST(DroppedFiles, DropsNameTheirFilesInFullWindowsForm)
+{
+    win32test::ScratchFolder scratch;
+    unsetenv("VEXOR_DRIVE_C");
+    unsetenv("VEXOR_DRIVE_Z");
+    win32test::ScratchFolder::MakeFolder("c/VXM");
+    win32test::ScratchFolder::MakeFolder("elsewhere");
+    win32test::ScratchFolder::WriteFile("c/VXM/ship.vxm", "ship");
+    win32test::ScratchFolder::WriteFile("c/bare.vxm", "bare");
+    win32test::ScratchFolder::WriteFile("elsewhere/far.vxm", "far");
+    ASSERT_EQ(chdir("c"), 0);
+    std::string farName = "Z:";
+    for (char ch : scratch.Path() + "/elsewhere/far.vxm")
+        farName += ch == '/' ? '\\' : ch;
+    struct Case
+    {
+        std::string dropped;
+        std::string name;
+        std::string host; // the file, from the scratch folder
+    } cases[] = {
+        {scratch.Path() + "/c/VXM/ship.vxm", "C:\\VXM\\ship.vxm", "c/VXM/ship.vxm"}, // from a file manager
+        {scratch.Path() + "/elsewhere/far.vxm", farName, "elsewhere/far.vxm"},         // on no drive but Z:
+        {"VXM/ship.vxm", "C:\\VXM\\ship.vxm", "c/VXM/ship.vxm"},                      // relative slash path
+        {"bare.vxm", "C:\\bare.vxm", "c/bare.vxm"},                                   // bare name
+        {"c:\\vxm\\SHIP.vxm", "C:\\VXM\\ship.vxm", "c/VXM/ship.vxm"},                // Windows form, any case
+        {"VXM/../../elsewhere/far.vxm", farName, "elsewhere/far.vxm"},                 // out of drive C:
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dropped);
+        HDROP drop = vexor_win32::MakeDrop({c.dropped}, POINT{0, 0});
+        char name[512] = "";
+        EXPECT_EQ(DragQueryFileA(drop, 0, name, sizeof name), c.name.size());
+        EXPECT_EQ(std::string(name), c.name);
+        DragFinish(drop);
+        struct stat mapped, real;
+        ASSERT_EQ(stat(VexorMapPath(name).c_str(), &mapped), 0);
+        ASSERT_EQ(stat((scratch.Path() + "/" + c.host).c_str(), &real), 0);
+        EXPECT_EQ(mapped.st_ino, real.st_ino);
+    }
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 } // namespace

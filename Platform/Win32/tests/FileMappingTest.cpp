@@ -81,9 +81,77 @@ TEST_F(FileMapping, DriveLettersFollowTheirSettings)
     setenv("VEXOR_DRIVE_C", (m_scratch.Path() + "/drive_c").c_str(), 1);
     EXPECT_EQ(VexorMapPath("C:\\DATA\\A.TXT"), m_scratch.Path() + "/drive_c/Data/a.txt");
     unsetenv("VEXOR_DRIVE_C");
-    // Other drives default to a folder named after the letter.
+    // Other drives default to a folder named after the letter, but for Z:,
+    // the host's root.
     ScratchFolder::MakeFolder("d");
     EXPECT_EQ(VexorMapPath("D:\\x.bin"), "d/x.bin");
+    unsetenv("VEXOR_DRIVE_Z");
+    EXPECT_EQ(VexorMapPath("Z:\\"), "/");
+    EXPECT_EQ(VexorMapPath(("Z:" + m_scratch.Path() + "\\VXM\\SHIP.vxm").c_str()),
+              m_scratch.Path() + "/vxm/ship.vxm");
+}
+
+// Host paths become full Windows names, and the mapping takes each back to
+// the same host file.
+TEST_F(FileMapping, WindowsNamesOfHostPathsMapBackToTheirFiles)
+{
+    unsetenv("VEXOR_DRIVE_Z");
+    ScratchFolder::MakeFolder("drive_c/Data");
+    ScratchFolder::MakeFolder("drive_d/Maps");
+    ScratchFolder::MakeFolder("other");
+    ScratchFolder::WriteFile("drive_c/Data/a.txt", "A");
+    ScratchFolder::WriteFile("drive_d/Maps/m.txt", "M");
+    ScratchFolder::WriteFile("other/o.txt", "O");
+    const std::string root = m_scratch.Path();
+    std::string backslashed = root;
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    struct Case
+    {
+        const char* driveC; // VEXOR_DRIVE_C; null: the working folder
+        const char* driveD;
+        const char* driveZ;
+        std::string host;
+        std::string windows;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, root + "/vxm/ship.vxm", "C:\\vxm\\ship.vxm"},
+        {nullptr, nullptr, nullptr, "vxm/ship.vxm", "C:\\vxm\\ship.vxm"},       // relative: the working folder
+        {nullptr, nullptr, nullptr, "./vxm//ship.vxm", "C:\\vxm\\ship.vxm"},
+        {nullptr, nullptr, nullptr, root, "C:\\"},
+        {nullptr, nullptr, nullptr, "Textures/../vxm/ship.vxm", "C:\\vxm\\ship.vxm"},
+        {"drive_c", nullptr, nullptr, root + "/drive_c/Data/a.txt", "C:\\Data\\a.txt"},
+        {"drive_c", nullptr, nullptr, root + "/other/o.txt", "Z:" + backslashed + "\\other\\o.txt"},
+        {"drive_c", "drive_d", nullptr, root + "/drive_d/Maps/m.txt", "D:\\Maps\\m.txt"},
+        // The closest drive wins: drive C: inside drive D:'s folder.
+        {"drive_d/Maps", "drive_d", nullptr, root + "/drive_d/Maps/m.txt", "C:\\m.txt"},
+        // No drive for the host's root: a rooted name, which maps to it too.
+        {"drive_c", nullptr, "other", root + "/vxm/ship.vxm", backslashed + "\\vxm\\ship.vxm"},
+        {"drive_c", nullptr, "other", root + "/other/o.txt", "Z:\\o.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.host);
+        auto set = [](const char* variable, const char* value) {
+            if (value)
+                setenv(variable, value, 1);
+            else
+                unsetenv(variable);
+        };
+        set("VEXOR_DRIVE_C", c.driveC);
+        set("VEXOR_DRIVE_D", c.driveD);
+        set("VEXOR_DRIVE_Z", c.driveZ);
+        const std::string windows = VexorWindowsPath(c.host.c_str());
+        EXPECT_EQ(windows, c.windows);
+        struct stat mapped, real;
+        ASSERT_EQ(stat(VexorMapPath(windows.c_str()).c_str(), &mapped), 0) << VexorMapPath(windows.c_str());
+        ASSERT_EQ(stat(c.host.c_str(), &real), 0);
+        EXPECT_EQ(mapped.st_ino, real.st_ino);
+        EXPECT_EQ(mapped.st_dev, real.st_dev);
+    }
+    unsetenv("VEXOR_DRIVE_C");
+    unsetenv("VEXOR_DRIVE_D");
+    unsetenv("VEXOR_DRIVE_Z");
 }
 
 TEST_F(FileMapping, FOpenReadsThroughTheMappingAndFailsForMissingFiles)

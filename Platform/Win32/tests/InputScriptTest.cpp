@@ -1,6 +1,7 @@
 // Input scripts: what each command delivers, in which order, and how the
 // script paces itself by presented frames and ends by closing the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -132,8 +133,49 @@ TEST_F(Script, MouseMovesCarryTheHeldButtons)
     EXPECT_EQ(p.y - origin.y, 60);
 }
 
-TEST_F(Script, DropsDeliverTheirFiles)
+// As on Windows, a window that has not captured the mouse hears of no move
+// outside its client area, held buttons or not; one that has, hears of all.
+TEST_F(Script, MovesOutsideTheClientAreaReachOnlyAWindowWithTheCapture)
 {
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(m_main, &client));
+    const std::string right = std::to_string(client.right), bottom = std::to_string(client.bottom);
+    const std::string last = std::to_string(client.right - 1) + " " + std::to_string(client.bottom - 1);
+    const std::string drag = "move 400 300\npress right\nmove 410 300\nmove -20 300\nmove 400 -1\nmove " +
+                             right + " 5\nmove 5 " + bottom + "\nmove " + last + "\nmove -5000 -5000\n" +
+                             "release right\nmove 30 40\nframes 1\n";
+    Run(drag);
+    Pump();
+    auto moves = Only(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 4u);
+    EXPECT_EQ(LOWORD(moves[1].lParam), 410);
+    EXPECT_EQ(moves[1].wParam, static_cast<WPARAM>(MK_RBUTTON));
+    EXPECT_EQ(LOWORD(moves[2].lParam), client.right - 1); // the last pixel is inside
+    EXPECT_EQ(HIWORD(moves[2].lParam), client.bottom - 1);
+    EXPECT_EQ(LOWORD(moves[3].lParam), 30);
+    EXPECT_EQ(moves[3].wParam, 0u);
+    // The cursor went where it was sent, and the release was heard.
+    EXPECT_EQ(Only(WM_RBUTTONUP).size(), 1u);
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(m_main, &p);
+    EXPECT_EQ(p.x, 30);
+
+    Log().clear();
+    SetCapture(m_main);
+    Run("press left\nmove -20 300\nmove 400 -1\nrelease left\nframes 1\n");
+    Pump();
+    ReleaseCapture();
+    moves = Only(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(static_cast<short>(LOWORD(moves[0].lParam)), -20);
+    EXPECT_EQ(static_cast<short>(HIWORD(moves[1].lParam)), -1);
+}
+
+TEST_F(Script, DropsDeliverTheirFilesByTheirFullNames)
+{
+    win32test::ScratchFolder scratch;
+    unsetenv("VEXOR_DRIVE_C");
     Run("drop VXM\\Ship.vxm\ndrop a.vxm \"b c.vxm\"\n");
     Pump(2);
     auto drops = Only(WM_DROPFILES);
@@ -143,14 +185,15 @@ TEST_F(Script, DropsDeliverTheirFiles)
     EXPECT_EQ(DragQueryFileA(one, 0xFFFFFFFFu, nullptr, 0), 1u);
     EXPECT_EQ(DragQueryFileA(two, 0xFFFFFFFFu, nullptr, 0), 2u);
     char path[256];
-    EXPECT_EQ(DragQueryFileA(one, 0, path, sizeof path), 12u);
-    EXPECT_STREQ(path, "VXM\\Ship.vxm");
-    EXPECT_EQ(DragQueryFileA(two, 1, path, sizeof path), 7u);
-    EXPECT_STREQ(path, "b c.vxm");
+    // Names taken from the working folder, drive C:.
+    EXPECT_EQ(DragQueryFileA(one, 0, path, sizeof path), 15u);
+    EXPECT_STREQ(path, "C:\\VXM\\Ship.vxm");
+    EXPECT_EQ(DragQueryFileA(two, 1, path, sizeof path), 10u);
+    EXPECT_STREQ(path, "C:\\b c.vxm");
     // Small buffers are filled, terminated, never overrun.
     char small[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(DragQueryFileA(one, 0, small, 4), 3u);
-    EXPECT_STREQ(small, "VXM");
+    EXPECT_STREQ(small, "C:\\");
     EXPECT_EQ(DragQueryFileA(one, 1, path, sizeof path), 0u); // no such file
     DragFinish(one);
     DragFinish(two);
@@ -176,21 +219,86 @@ TEST_F(Script, DialogsTakeTheScriptedAnswers)
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     EXPECT_EQ(ofn.Flags, 0x180Cu);
 
-    Run("answer VXM\\Ship\nanswer cancel\nanswer vxm\\missing.vxm\nframes 1\n");
+    unsetenv("VEXOR_DRIVE_C");
+    Run("answer Ship\nanswer cancel\nanswer missing.vxm\nframes 1\n");
     Pump();
+    // A full name, taken from the initial folder, with the default extension.
     EXPECT_TRUE(GetOpenFileNameA(&ofn));
-    EXPECT_STREQ(name, "VXM\\Ship.vxm"); // the default extension was added
-    EXPECT_EQ(ofn.nFileOffset, 4);
+    EXPECT_STREQ(name, "C:\\vxm\\ship.vxm");
+    EXPECT_EQ(ofn.nFileOffset, 7);
+    EXPECT_EQ(ofn.nFileExtension, 12);
     EXPECT_FALSE(GetOpenFileNameA(&ofn)); // cancelled: the buffer stays
     EXPECT_EQ(CommDlgExtendedError(), 0u);
-    EXPECT_STREQ(name, "VXM\\Ship.vxm");
+    EXPECT_STREQ(name, "C:\\vxm\\ship.vxm");
     EXPECT_FALSE(GetOpenFileNameA(&ofn)); // a file that must exist does not
     EXPECT_FALSE(GetOpenFileNameA(&ofn)); // no answer left: headless cancels
-    EXPECT_STREQ(name, "VXM\\Ship.vxm");
+    EXPECT_STREQ(name, "C:\\vxm\\ship.vxm");
 
     ofn.lStructSize = 12;
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+// The host's form of a Windows name: the folder's own path with backslashes.
+std::string Backslashed(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+TEST_F(Script, DialogAnswersBecomeFullNamesOfTheFilesTheyName)
+{
+    // Drive C: is the working folder "c"; "outside" is on no drive but Z:.
+    win32test::ScratchFolder scratch;
+    unsetenv("VEXOR_DRIVE_C");
+    unsetenv("VEXOR_DRIVE_Z");
+    win32test::ScratchFolder::MakeFolder("c/vxm/sub");
+    win32test::ScratchFolder::MakeFolder("outside");
+    win32test::ScratchFolder::WriteFile("c/vxm/ship.vxm", "x");
+    win32test::ScratchFolder::WriteFile("c/vxm/sub/deep.vxm", "x");
+    win32test::ScratchFolder::WriteFile("outside/far.vxm", "x");
+    ASSERT_EQ(chdir("c"), 0);
+    const std::string far = "Z:" + Backslashed(scratch.Path()) + "\\outside\\far.vxm";
+    struct Case
+    {
+        std::string typed;
+        std::string name;
+    } cases[] = {
+        {"ship", "C:\\vxm\\ship.vxm"},                       // a bare name, from the initial folder
+        {"sub/deep.vxm", "C:\\vxm\\sub\\deep.vxm"},           // a relative slash path, likewise
+        {"SUB\\Deep", "C:\\vxm\\sub\\deep.vxm"},              // in Windows form, any case
+        {scratch.Path() + "/c/vxm/ship.vxm", "C:\\vxm\\ship.vxm"}, // a host path under drive C:
+        {"c:\\VXM\\SHIP.VXM", "C:\\vxm\\ship.vxm"},            // a full Windows name
+        {scratch.Path() + "/outside/far.vxm", far},             // a host path elsewhere
+        {"../../outside/./far.vxm", far},                       // relative, out of drive C:
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        char name[260] = "";
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFile = name;
+        ofn.nMaxFile = sizeof name;
+        ofn.lpstrInitialDir = "vxm";
+        ofn.lpstrDefExt = "vxm";
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+        Run("answer \"" + c.typed + "\"\n");
+        EXPECT_TRUE(GetOpenFileNameA(&ofn));
+        EXPECT_EQ(std::string(name), c.name);
+        // The stand-in's own mapping leads back to the file.
+        struct stat mapped, real;
+        ASSERT_EQ(stat(VexorMapPath(name).c_str(), &mapped), 0);
+        ASSERT_EQ(stat(c.name == far ? (scratch.Path() + "/outside/far.vxm").c_str()
+                                     : (scratch.Path() + "/c/" + VexorMapPath(name)).c_str(),
+                       &real),
+                  0);
+        EXPECT_EQ(mapped.st_ino, real.st_ino);
+        EXPECT_EQ(std::string(name + ofn.nFileOffset), c.name.substr(c.name.rfind('\\') + 1));
+    }
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 TEST_F(Script, AnAnswerRightAfterTheKeyThatOpensTheDialogCounts)
@@ -208,7 +316,9 @@ TEST_F(Script, AnAnswerRightAfterTheKeyThatOpensTheDialogCounts)
     ofn.nMaxFile = sizeof name;
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     EXPECT_TRUE(GetSaveFileNameA(&ofn));
-    EXPECT_STREQ(name, "chosen.vxm");
+    // Without an initial folder a new name is taken from the working folder.
+    EXPECT_EQ(std::string(name), VexorWindowsPath("chosen.vxm"));
+    EXPECT_EQ(VexorMapPath(name), VexorMapPath("chosen.vxm"));
 }
 
 TEST_F(Script, BadLinesAreRefusedWithTheirLineNumber)

@@ -14,9 +14,9 @@
 //     opens a window that accepts files and drags two files onto it by the
 //     XDND protocol from a second connection, printing the WM_DROPFILES the
 //     window received and whether the drop was reported finished.
-//   X11WindowProbe dialog
-//     opens the viewer's object dialog without a scripted answer and prints
-//     "chosen=<name>" or "cancelled".
+//   X11WindowProbe dialog [N]
+//     opens the viewer's object dialog N times (once by default) without a
+//     scripted answer and prints "chosen=<name>" or "cancelled" for each.
 //   X11WindowProbe pixel FILE.xwd X Y
 //     reads a window dump written by xwd and prints "name=<window name>" and
 //     "pixel=RRGGBB" for the client pixel (X, Y).
@@ -219,7 +219,10 @@ int Input()
     motion(10, 20);
     button(10, 20, true);
     motion(12, 22);
-    button(12, 22, false);
+    // A drag that leaves the window: X reports these, Windows would not.
+    motion(-15, 22);
+    motion(12, 4000);
+    button(-15, 22, false);
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = target;
@@ -371,7 +374,7 @@ int Drop()
 #endif
 }
 
-int Dialog()
+int Dialog(int times)
 {
     static char name[260] = "";
     OPENFILENAMEA ofn{};
@@ -384,10 +387,13 @@ int Dialog()
     ofn.lpstrTitle = "Load Vexor3D Object";
     ofn.lpstrDefExt = "vxm";
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (GetOpenFileNameA(&ofn))
-        std::printf("chosen=%s\n", name);
-    else
-        std::printf("cancelled\n");
+    for (int i = 0; i < times; ++i)
+    {
+        if (GetOpenFileNameA(&ofn))
+            std::printf("chosen=%s\n", name);
+        else
+            std::printf("cancelled\n");
+    }
     return 0;
 }
 
@@ -464,11 +470,11 @@ int main(int argc, char** argv)
         return Input();
     if (argc == 2 && std::strcmp(argv[1], "drop") == 0)
         return Drop();
-    if (argc == 2 && std::strcmp(argv[1], "dialog") == 0)
-        return Dialog();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "dialog") == 0)
+        return Dialog(argc == 3 ? std::atoi(argv[2]) : 1);
     if (argc == 5 && std::strcmp(argv[1], "pixel") == 0)
         return Pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: %s show | fullscreen | input | drop | dialog | pixel FILE.xwd X Y\n",
+    std::fprintf(stderr, "usage: %s show | fullscreen | input | drop | dialog [N] | pixel FILE.xwd X Y\n",
                  argv[0]);
     return 1;
 }

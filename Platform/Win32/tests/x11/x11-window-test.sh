@@ -77,7 +77,8 @@ check fullscreen 500 380 FF0000
 check fullscreen 530 390 FFFFFF
 
 # X input becomes Win32 messages: keys (F10 as a system key), the pointer
-# with its buttons, and the window manager's close.
+# with its buttons (no moves outside the window, as on Windows without a
+# capture), and the window manager's close.
 VEXOR_WINDOW=x11 timeout 30 "$probe" input >"$work/input.txt"
 cat >"$work/expected.txt" <<'END'
 WM_KEYDOWN 65 alt=0 previous=0
@@ -87,7 +88,7 @@ WM_SYSKEYUP 121
 WM_MOUSEMOVE 10 20 buttons=0
 WM_LBUTTONDOWN 10 20
 WM_MOUSEMOVE 12 22 buttons=1
-WM_LBUTTONUP 12 22
+WM_LBUTTONUP 65521 22
 WM_CLOSE
 END
 if ! diff -u "$work/expected.txt" "$work/input.txt"; then
@@ -97,12 +98,14 @@ else
   echo "input: messages as expected"
 fi
 
-# Files dragged onto a window that accepts them (the XDND protocol).
-VEXOR_WINDOW=x11 timeout 30 "$probe" drop >"$work/drop.txt"
+# Files dragged onto a window that accepts them (the XDND protocol), named
+# in full Windows form: on no drive but Z:, the host's root.
+mkdir -p "$work/run/vxm"
+(cd "$work/run" && VEXOR_DRIVE_C= VEXOR_DRIVE_Z= VEXOR_WINDOW=x11 timeout 30 "$probe" drop) >"$work/drop.txt"
 cat >"$work/expected-drop.txt" <<'END'
 WM_DROPFILES 2 point=30,40
-file=/tmp/My Ship.vxm
-file=/maps/b.vxm
+file=Z:\tmp\My Ship.vxm
+file=Z:\maps\b.vxm
 finished=1 accepted=1
 END
 if ! diff -u "$work/expected-drop.txt" "$work/drop.txt"; then
@@ -113,7 +116,9 @@ else
 fi
 
 # File dialogs without a scripted answer: zenity when installed (a stand-in
-# zenity records its arguments here), else a prompt on the terminal.
+# zenity records its arguments here), else a prompt on the terminal, else a
+# note, once. The answers come back as full Windows names, typed names taken
+# from the initial folder "vxm" of drive C: (the working folder).
 mkdir -p "$work/bin" "$work/run/vxm"
 cat >"$work/bin/zenity" <<'END'
 #!/bin/sh
@@ -122,8 +127,8 @@ echo "$ZENITY_ANSWER"
 END
 chmod +x "$work/bin/zenity"
 got=$(cd "$work/run" && PATH="$work/bin:$PATH" ZENITY_LOG="$work/zenity.txt" ZENITY_ANSWER="$work/run/vxm/ship" \
-  VEXOR_WINDOW=x11 "$probe" dialog </dev/null 2>&1)
-if [ "$got" != "chosen=$work/run/vxm/ship.vxm" ] || ! grep -qx -- '--title=Load Vexor3D Object' "$work/zenity.txt" ||
+  VEXOR_DRIVE_C= VEXOR_WINDOW=x11 "$probe" dialog </dev/null 2>&1)
+if [ "$got" != 'chosen=C:\vxm\ship.vxm' ] || ! grep -qx -- '--title=Load Vexor3D Object' "$work/zenity.txt" ||
   ! grep -qx -- '--file-filter=Vexor3D Databases (\*.VXM) | \*.vxm' "$work/zenity.txt"; then
   echo "dialog through zenity: got \"$got\""
   cat "$work/zenity.txt" 2>/dev/null || true
@@ -131,17 +136,22 @@ if [ "$got" != "chosen=$work/run/vxm/ship.vxm" ] || ! grep -qx -- '--title=Load 
 else
   echo "dialog through zenity: $got"
 fi
-got=$(cd "$work/run" && PATH=/nonexistent VEXOR_WINDOW=x11 "$probe" dialog <<<"typed" 2>/dev/null)
-if [ "$got" != "chosen=typed.vxm" ]; then
+got=$(cd "$work/run" && PATH=/nonexistent VEXOR_DRIVE_C= VEXOR_WINDOW=x11 "$probe" dialog <<<"typed" 2>/dev/null)
+if [ "$got" != 'chosen=C:\vxm\typed.vxm' ]; then
   echo "dialog on the terminal: got \"$got\""
   failures=$((failures + 1))
 else
   echo "dialog on the terminal: $got"
 fi
-got=$(cd "$work/run" && PATH=/nonexistent VEXOR_WINDOW=x11 "$probe" dialog </dev/null 2>/dev/null)
-if [ "$got" != "cancelled" ]; then
-  echo "dialog with nothing typed: got \"$got\""
+got=$(cd "$work/run" && PATH=/nonexistent VEXOR_WINDOW=x11 "$probe" dialog 2 </dev/null 2>"$work/note.txt")
+notes=$(grep -c 'no file dialog can be shown (zenity is not installed and there is no terminal to ask on)' \
+  "$work/note.txt" || true)
+if [ "$got" != $'cancelled\ncancelled' ] || [ "$notes" != 1 ] || [ "$(wc -l <"$work/note.txt")" != 1 ]; then
+  echo "dialogs with neither zenity nor a terminal: got \"$got\", on standard error:"
+  cat "$work/note.txt"
   failures=$((failures + 1))
+else
+  echo "dialogs with neither zenity nor a terminal: cancelled, said once"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
