@@ -88,6 +88,32 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
         }
     }
 }
+
+// The texture material's passes over the batch a chunk group holds; also what
+// a batch restarted in the middle of a group draws with.
+struct ChunkPasses
+{
+    VX3D_TextureMaterial* material;
+    VX3D_ChunkMeshData* data;
+    VX3D_Workspace* workspace;
+};
+
+void DrawChunkPasses(void* context)
+{
+    ChunkPasses* c = static_cast<ChunkPasses*>(context);
+    if (!c->material)
+    {
+        c->workspace->Flush();
+        return;
+    }
+    const int passes = c->material->GetPassCount(c->data->m_textures, c->data->m_render_flags);
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        c->material->SetPassRenderState(pass, c->data->m_textures);
+        c->workspace->Flush();
+    }
+    c->material->EndPasses();
+}
 } // namespace
 
 void LightChunkVertices(VX3D_Chunk* chunk)
@@ -229,11 +255,20 @@ bool VX3D_Chunk::Render()
     // chunk's own view depth serves for all its faces.
     ws->m_sort_depth = VX3D_Node::m_current_world_view_matrix.T.z;
 
+    // A batch that fills up in the middle of a group is drawn with the
+    // group's passes before the next one starts.
+    ChunkPasses passes{material, m_pData, ws};
+    if (!sorting)
+        ws->SetPassFlush(DrawChunkPasses, &passes);
+    bool drawn = true;
     for (VX3D_ChunkGroup& group : m_groups)
     {
         const int count = static_cast<int>(group.m_faces.size());
         if (!Grow(g_face_unions, count) || !Grow(g_face_masks, count))
-            return false;
+        {
+            drawn = false;
+            break;
+        }
         for (int i = 0; i < count; ++i)
         {
             const GroupFace& f = group.m_faces[static_cast<size_t>(i)];
@@ -252,7 +287,10 @@ bool VX3D_Chunk::Render()
         ws->SetLighting(lighting);
         const bool specular = lighting->m_mode == 2;
         if (ws->BeginBatch(specular) != 0)
-            return false;
+        {
+            drawn = false;
+            break;
+        }
         if (specular)
             LightChunkVerticesSpecular(this);
         else
@@ -272,21 +310,11 @@ bool VX3D_Chunk::Render()
         }
         ws->UnlockBuffers();
         if (!sorting)
-        {
-            if (!material)
-            {
-                ws->Flush();
-                continue;
-            }
-            const int passes = material->GetPassCount(m_pData->m_textures, m_pData->m_render_flags);
-            for (int pass = 0; pass < passes; ++pass)
-            {
-                material->SetPassRenderState(pass, m_pData->m_textures);
-                ws->Flush();
-            }
-            material->EndPasses();
-        }
+            DrawChunkPasses(&passes);
     }
+    ws->SetPassFlush(nullptr, nullptr);
+    if (!drawn)
+        return false;
     if (m_pEmitter)
         m_pEmitter->RenderWithMatrix(m_matrix);
     return true;

@@ -19,6 +19,10 @@ namespace
 
 constexpr uint32_t kFaceStep = 1500;
 constexpr uint32_t kVertexStep = 3000;
+// A triangle cut by all six planes has up to nine corners, a fan of seven
+// triangles: every batch keeps room for one such polygon beyond its faces, so
+// that a clipped face always fits a fresh batch, however few faces a mesh has.
+constexpr uint32_t kClippedPolygonRoom = 21;
 
 template <class T> T* NewArray(uint32_t n)
 {
@@ -92,7 +96,7 @@ void VX3D_Workspace::FreeVertexArrays()
 
 bool VX3D_Workspace::Reserve(uint32_t faces, uint32_t vertices)
 {
-    m_batch_size = 3 * faces;
+    m_batch_size = 3 * faces + kClippedPolygonRoom;
     m_vertex_base = nullptr;
     m_index_base = nullptr;
     m_index_write = nullptr;

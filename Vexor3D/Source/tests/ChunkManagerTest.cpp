@@ -15,6 +15,7 @@
 #include "VX3D_Mesh.h"
 #include "VX3D_ParticleEmitter_Spray.h"
 #include "VX3D_SpriteNodeData.h"
+#include "VX3D_TextureMaterial.h"
 #include "support/ExtrasTestSupport.h"
 
 using extras::ExtrasFixture;
@@ -22,6 +23,17 @@ using extras::Translated;
 
 namespace
 {
+// A texture material that counts its pass states.
+class CountingPasses : public VX3D_TextureMaterial
+{
+public:
+    explicit CountingPasses(int passes) : VX3D_TextureMaterial(nullptr, "counting"), m_passes(passes) {}
+    int GetPassCount(VX3D_TextureList&, u32) override { return m_passes; }
+    void SetPassRenderState(int, VX3D_TextureList&) override { ++m_pass_states; }
+    int m_passes;
+    int m_pass_states = 0;
+};
+
 class ChunkManagerTest : public ExtrasFixture
 {
 protected:
@@ -314,4 +326,36 @@ TEST_F(ChunkManagerTest, ChunksDrawInViewAndNothingBeyondAPlane)
     EXPECT_TRUE(m_workspace.m_triangles.empty());
     // Drawing raises the dot3-off switch only while it runs.
     EXPECT_EQ(m_options.m_dot3_off, 0);
+}
+
+TEST_F(ChunkManagerTest, ChunksOfFewFacesKeepTheirClippedFacesAndRestartWithThePasses)
+{
+    struct Case
+    {
+        int quads;   // overlapping quads larger than the view at z = 20
+        int batches; // each face clips to four corners, six indices
+    };
+    // A batch holds 3 indices a face and 21 more: one quad (12 indices) fits
+    // its 27; four quads (48) need two batches of 45.
+    const Case cases[] = {{1, 1}, {4, 2}};
+    for (const Case& c : cases)
+    {
+        VX3D_Mesh* mesh =
+            AddQuads("wide", std::vector<Vector3>(static_cast<size_t>(c.quads), Vector3(0.0f, 0.0f, 0.0f)), 400.0f);
+        CountingPasses* material = new CountingPasses(2); // kept by "Global"
+        mesh->SetMaterial(material);
+        m_model->CalculateBounds();
+        VX3D_ChunkManager manager;
+        manager.BuildChunksFromMesh(m_team, mesh, nullptr, -1, Translated(0.0f, 0.0f, 20.0f), ZERO_VECTOR, 0);
+        ASSERT_EQ(manager.GetChunkCount(), 1);
+        m_workspace.m_triangles.clear();
+        m_workspace.m_flushes = 0;
+        drawing::DrawReports::Clear();
+        EXPECT_TRUE(First(manager)->Render());
+        // Every face clipped by the screen edges: two triangles each, every batch once a pass.
+        EXPECT_EQ(m_workspace.m_triangles.size(), static_cast<size_t>(c.quads * 2 * 2 * 2)) << c.quads;
+        EXPECT_EQ(m_workspace.m_flushes, 2 * c.batches) << c.quads;
+        EXPECT_EQ(material->m_pass_states, m_workspace.m_flushes) << c.quads;
+        EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors().front());
+    }
 }

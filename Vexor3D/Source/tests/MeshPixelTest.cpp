@@ -175,6 +175,137 @@ TEST_F(MeshPixelTest, FloorCrossingTheNearPlaneAndTheEdgesIsClippedCleanly)
     EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors().front());
 }
 
+// Meshes of few faces keep room for their clipped faces: a face cut by the
+// near plane and the screen edges becomes a polygon of up to nine corners.
+TEST_F(MeshPixelTest, TwoFaceFloorKeepsItsPixelsAtEveryHeading)
+{
+    const float S = 40.0f; // the floor's half side, at y = -2 around the eye
+    VX3D_Mesh* floor = new VX3D_Mesh(nullptr, nullptr, "floor");
+    floor->Allocate(1, 4, 1);
+    const Vector3 p[4] = {Vector3(-S, -2, -S), Vector3(-S, -2, S), Vector3(S, -2, S), Vector3(S, -2, -S)};
+    for (int i = 0; i < 4; ++i)
+        floor->GetPositions()[i] = p[i];
+    floor->GetUVs()[0] = Vector2(0, 0);
+    floor->GetGroup(0)->Allocate(2, m_white);
+    floor->GetGroup(0)->SetFace(0, 0, 1, 2);
+    floor->GetGroup(0)->SetFace(1, 0, 2, 3);
+    for (int c = 0; c < 3; ++c)
+    {
+        floor->GetGroup(0)->GetFaces()[0].uv[c] = 0;
+        floor->GetGroup(0)->GetFaces()[1].uv[c] = 0;
+    }
+    floor->SetCullMode(0);
+    floor->SetTexture(nullptr, 0);
+    ASSERT_EQ(floor->Prepare(VX3D_PREPARE_ALL), 0);
+
+    // Whether the floor is seen at a point of the screen, by the ray from the
+    // eye: the projection maps view (x, y, z) to 0.5 + aspect x / (2 t z) of
+    // 639 and 0.5 - y / (2 t z) of 479.
+    const float t = std::tan(m_camera->GetFov() * 0.5f);
+    const float aspect = 480.0f / 640.0f;
+    auto seen = [&](float heading, float px, float py) {
+        const float dy = -(py - 239.5f) * 2.0f * t / 479.0f; // y / z of the ray
+        if (!(dy < 0.0f))
+            return false;
+        const float z = -2.0f / dy;
+        if (z >= m_camera->GetFarPlane())
+            return false;
+        const float x = z * (px - 319.5f) * 2.0f * t / (639.0f * aspect);
+        const float wx = x * std::cos(heading) + z * std::sin(heading);
+        const float wz = -x * std::sin(heading) + z * std::cos(heading);
+        return std::fabs(wx) < S && std::fabs(wz) < S;
+    };
+    for (float degrees : {0.0f, 15.0f, 30.0f, 45.0f, 60.0f, 90.0f, 135.0f, 200.0f, 250.0f, 315.0f})
+    {
+        const float heading = degrees * 3.14159265f / 180.0f;
+        Matrix34 eye = IDENTITY_MATRIX;
+        eye.X = Vector3(std::cos(heading), 0, -std::sin(heading));
+        eye.Z = Vector3(std::sin(heading), 0, std::cos(heading));
+        m_camera->SetMatrix(eye);
+        Errors().clear();
+        BeginFrame();
+        Draw(floor);
+        EndFrame();
+        int checked = 0, wrong = 0;
+        for (int y = 4; y < 476; y += 6)
+        {
+            for (int x = 4; x < 636; x += 6)
+            {
+                // Only pixels whose whole neighbourhood agrees: edges are left out.
+                const bool centre = seen(heading, float(x), float(y));
+                bool same = true;
+                for (float d : {-1.5f, 1.5f})
+                    same = same && seen(heading, x + d, float(y)) == centre &&
+                           seen(heading, float(x), y + d) == centre;
+                if (!same)
+                    continue;
+                ++checked;
+                wrong += (Pixel(x, y) == 0xFFFFFFu) != centre;
+            }
+        }
+        EXPECT_GT(checked, 4000) << degrees;
+        EXPECT_EQ(wrong, 0) << "heading " << degrees;
+        EXPECT_TRUE(Errors().empty()) << degrees << ": " << (Errors().empty() ? "" : Errors().front());
+    }
+}
+
+TEST_F(MeshPixelTest, SingleTriangleOverAScreenCornerDraws)
+{
+    // Half the view at z = 10 is (10 t / aspect, 10 t); the corner (-W, H) is
+    // the top-left pixel. A lies beyond it, B and C on the screen, and the
+    // corner inside the triangle: clipped, the face has five corners.
+    const float t = std::tan(m_camera->GetFov() * 0.5f);
+    const float aspect = 480.0f / 640.0f;
+    const float W = 10.0f * t / aspect, H = 10.0f * t;
+    const Vector3 v[3] = {Vector3(-W - 3, H + 3, 10), Vector3(-W + 4, H - 1, 10), Vector3(-W + 1, H - 4, 10)};
+    VX3D_Mesh* mesh = new VX3D_Mesh(nullptr, nullptr, "corner");
+    mesh->Allocate(1, 3, 1);
+    for (int i = 0; i < 3; ++i)
+        mesh->GetPositions()[i] = v[i];
+    mesh->GetUVs()[0] = Vector2(0, 0);
+    mesh->GetGroup(0)->Allocate(1, m_white);
+    mesh->GetGroup(0)->SetFace(0, 0, 1, 2);
+    for (int c = 0; c < 3; ++c)
+        mesh->GetGroup(0)->GetFaces()[0].uv[c] = 0;
+    mesh->SetCullMode(0);
+    mesh->SetTexture(nullptr, 0);
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    BeginFrame();
+    Draw(mesh);
+    EndFrame();
+    // The corners on the screen, then an edge function per side.
+    float sx[3], sy[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        sx[i] = 319.5f + 639.0f * aspect * v[i].x / (2.0f * t * v[i].z);
+        sy[i] = 239.5f - 479.0f * v[i].y / (2.0f * t * v[i].z);
+    }
+    auto side = [&](int i, float x, float y) {
+        const int j = (i + 1) % 3;
+        const float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
+        return (ex * (y - sy[i]) - ey * (x - sx[i])) / std::sqrt(ex * ex + ey * ey);
+    };
+    const float sign = side(0, sx[2], sy[2]) > 0.0f ? 1.0f : -1.0f;
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < 240; ++y)
+    {
+        for (int x = 0; x < 320; ++x)
+        {
+            float nearest = 1e9f;
+            for (int i = 0; i < 3; ++i)
+                nearest = std::fmin(nearest, sign * side(i, float(x), float(y)));
+            if (std::fabs(nearest) < 1.5f)
+                continue; // an edge pixel: left out
+            inside += nearest > 0.0f;
+            wrong += (Pixel(x, y) == 0xFFFFFFu) != (nearest > 0.0f);
+        }
+    }
+    EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors().front());
+}
+
 TEST_F(MeshPixelTest, FrameLightsGiveTheComputedVertexColours)
 {
     VX3D_LightingMaterial* lit =

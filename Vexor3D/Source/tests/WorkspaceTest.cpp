@@ -42,7 +42,19 @@ TEST_F(WorkspaceTest, ReserveGrowsInSteps)
     EXPECT_FALSE(ws.Reserve(1500, 3000));
     EXPECT_TRUE(ws.Reserve(1501, 10));
     EXPECT_EQ(ws.GetFaceCapacity(), 3000u);
-    EXPECT_EQ(ws.GetBatchSize(), 3u * 1501u);
+    // A batch holds three indices a face and room for one face clipped by all
+    // six planes (nine corners, a fan of seven triangles), within the capacity.
+    struct Case
+    {
+        uint32_t faces;
+        uint32_t batch;
+    };
+    const Case cases[] = {{1, 3 + 21}, {2, 6 + 21}, {6, 18 + 21}, {1501, 4503 + 21}, {3000, 9000}};
+    for (const Case& c : cases)
+    {
+        ws.Reserve(c.faces, 10);
+        EXPECT_EQ(ws.GetBatchSize(), c.batch) << c.faces << " faces";
+    }
     // Always-flush batches lock the whole capacity.
     VX3D_WorkspaceDirectX8 always(1);
     always.Reserve(10, 10);
@@ -238,13 +250,14 @@ TEST_F(WorkspaceDirectX8Test, RingsAppendAndDiscardWhenABatchDoesNotFit)
     m_ws->Reserve(1500, 3000);
     m_ws->ResetRings();
     // The first lock of a frame discards: the ring starts at 0.
-    Batch(3); // 9 vertices... in a 4500-vertex ring
+    Batch(3); // 9 vertices written of 30 locked, in a 4500-vertex ring
     EXPECT_EQ(m_ws->GetBatchBaseVertex(), 0u);
     EXPECT_EQ(m_ws->GetPlainRing(), 9u);
-    // 4491 more fit exactly after the 9.
-    Batch(1497);
+    // A lock of 4491 (1490 faces and the clipped-polygon room) fits exactly after the 9.
+    Batch(1490);
     EXPECT_EQ(m_ws->GetBatchBaseVertex(), 9u);
-    // The next one does not fit: discard and start at 0 again.
+    EXPECT_EQ(m_ws->GetPlainRing(), 4479u);
+    // The next lock (24) does not fit: discard and start at 0 again.
     Batch(1);
     EXPECT_EQ(m_ws->GetBatchBaseVertex(), 0u);
     EXPECT_EQ(m_ws->GetIndexRing(), 3u);
