@@ -175,11 +175,14 @@ bool VX3D_Instance::IsVisible(VX3D_Camera* camera)
         centre = Vector3(m_sphere[0], m_sphere[1], m_sphere[2]);
         radius = m_sphere[3];
     }
-    // The bounds are in the root's own frame: the instance's scale, then the
-    // root's matrix and the instance transform place them in the world.
+    // The bounds are in the root's own frame; the database pass places them
+    // as the root's matrix, then the instance's scale, then the transform.
+    Matrix34 toWorld = m_transform;
     if (m_scaling)
     {
-        centre = Vector3(centre.x * m_scale.x, centre.y * m_scale.y, centre.z * m_scale.z);
+        toWorld.X = toWorld.X * m_scale.x;
+        toWorld.Y = toWorld.Y * m_scale.y;
+        toWorld.Z = toWorld.Z * m_scale.z;
         float s = std::fabs(m_scale.x);
         if (std::fabs(m_scale.y) > s)
             s = std::fabs(m_scale.y);
@@ -187,12 +190,12 @@ bool VX3D_Instance::IsVisible(VX3D_Camera* camera)
             s = std::fabs(m_scale.z);
         radius *= s;
     }
-    Matrix34 toWorld = m_transform;
     VX3D_Node* root = m_pRenderDatabase ? m_pRenderDatabase->GetRoot() : nullptr;
     if (root)
     {
         const Matrix34 rootMatrix = *root->GetLocalMatrix();
-        Matrix34::Multiply(&toWorld, rootMatrix, m_transform);
+        const Matrix34 scaled = toWorld;
+        Matrix34::Multiply(&toWorld, rootMatrix, scaled);
         float s = RowLength(rootMatrix.X);
         if (RowLength(rootMatrix.Y) > s)
             s = RowLength(rootMatrix.Y);

@@ -88,21 +88,43 @@ TEST_F(InstanceTest, ScaledBoxAndVisibilityRadius)
     EXPECT_FALSE(instance.RenderIfVisible(m_camera));
 }
 
-TEST_F(InstanceTest, VisibilityAppliesTheRootMatrix)
+TEST_F(InstanceTest, VisibilityAppliesTheRootMatrixThenTheScale)
 {
-    VX3D_Database* db = MakeModel("moved model");
-    // The root moves the model 30 to the side: out of view though the instance
-    // sits straight ahead.
-    Matrix34 side = IDENTITY_MATRIX;
-    side.T = Vector3(30.0f, 0.0f, 0.0f);
-    db->GetRoot()->SetMatrix(side);
-    VX3D_Instance instance(0.0f);
-    instance.SetDatabase(db);
-    instance.SetRenderDatabase(db);
-    instance.SetPosition(Vector3(0.0f, 0.0f, 10.0f));
-    EXPECT_FALSE(instance.IsVisible(m_camera));
-    instance.SetPosition(Vector3(-30.0f, 0.0f, 10.0f));
-    EXPECT_TRUE(instance.IsVisible(m_camera));
+    // The model's sphere (centre 0, radius sqrt 2) lands at root move x scale +
+    // position, as the database pass draws it; the camera looks along +z from
+    // the origin (half width 20 tan 22.5 / 0.75 = 11 at z = 20).
+    struct Case
+    {
+        Vector3 root;     // translation of the root node
+        Vector3 scale;    // (1, 1, 1): scaling off
+        Vector3 position; // of the instance
+        bool visible;
+    };
+    const Case cases[] = {
+        {Vector3(30, 0, 0), Vector3(1, 1, 1), Vector3(0, 0, 10), false},   // at (30, 0, 10)
+        {Vector3(30, 0, 0), Vector3(1, 1, 1), Vector3(-30, 0, 10), true},  // at (0, 0, 10)
+        {Vector3(0, 0, 25), Vector3(4, 4, 4), Vector3(0, 0, -90), true},   // at (0, 0, 10)
+        {Vector3(0, 0, 25), Vector3(1, 1, 4), Vector3(0, 0, -90), true},   // at (0, 0, 10)
+        {Vector3(10, 0, 0), Vector3(4, 4, 4), Vector3(-10, 0, 20), false}, // at (30, 0, 20)
+        {Vector3(10, 0, 0), Vector3(4, 1, 1), Vector3(-10, 0, 20), false}, // at (30, 0, 20)
+        {Vector3(10, 0, 0), Vector3(1, 4, 1), Vector3(-10, 0, 20), true},  // at (0, 0, 20)
+    };
+    for (const Case& c : cases)
+    {
+        VX3D_Database* db = MakeModel("moved model");
+        Matrix34 moved = IDENTITY_MATRIX;
+        moved.T = c.root;
+        db->GetRoot()->SetMatrix(moved);
+        VX3D_Instance instance(0.0f);
+        instance.SetDatabase(db);
+        instance.SetRenderDatabase(db);
+        if (c.scale.x != 1.0f || c.scale.y != 1.0f || c.scale.z != 1.0f)
+            instance.SetScale(c.scale.x, c.scale.y, c.scale.z);
+        instance.SetPosition(c.position);
+        EXPECT_EQ(instance.IsVisible(m_camera), c.visible)
+            << "root " << c.root.x << "," << c.root.z << " scale " << c.scale.x << "," << c.scale.y << ","
+            << c.scale.z;
+    }
 }
 
 TEST_F(InstanceTest, DrawingMakesItTheCurrentInstanceAndDrawsItsModel)
