@@ -62,7 +62,15 @@ public:
     void SetRange(float range) { m_range = range; }
     void SetFalloff(float falloff) { m_falloff = falloff; }
     const Matrix34& GetFrame() const { return m_frame; }
-    void SetFrame(const Matrix34& frame) { m_frame = frame; }
+    // The frame alone is for an object drawn without scale.
+    void SetFrame(const Matrix34& frame)
+    {
+        m_frame = frame;
+        m_object_scale = ObjectScale::None;
+    }
+    // After SetFrame: the lit object's world matrix, so that a scaled object is
+    // lit by world distances and world normals (the frame stays in object space).
+    void SetObjectToWorld(const Matrix34& toWorld);
 
     // The workspace the lighting operations add to: the engine's current one
     // unless a caller (a test, a tool) points the lights at another.
@@ -75,6 +83,20 @@ protected:
     VX3D_Colour m_colour; // white after construction
     float m_range;        // distance of full intensity (point light)
     float m_falloff;      // band beyond the range over which a point light fades to 0
+
+    // How the lit object's world matrix scales it: not at all, by one factor,
+    // or by axes (then normals go through the inverse-transpose).
+    enum class ObjectScale
+    {
+        None,
+        Uniform,
+        PerAxis
+    };
+    ObjectScale m_object_scale = ObjectScale::None;
+    Matrix34 m_to_world = IDENTITY_MATRIX;        // the object's world matrix (rows used as its 3x3 part)
+    Matrix34 m_from_world = IDENTITY_MATRIX;      // its inverse
+    Matrix34 m_normal_to_world = IDENTITY_MATRIX; // rows of the inverse-transpose: normals into the world
+    float m_stretch = 1.0f;                       // no object length grows more than this into the world
 
     static VX3D_Workspace* s_target_workspace;
 };
@@ -105,6 +127,8 @@ private:
     };
     void LightPoint(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
                     Form form);
+    void LightPointScaled(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
+                          Form form);
 };
 
 class VX3D_Directional_Light : public VX3D_Light

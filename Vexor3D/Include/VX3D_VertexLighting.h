@@ -57,9 +57,11 @@ struct VX3D_LitVertices
 
 // Adds every frame light of the engine (none without one) to the target
 // workspace's sums. Each light's frame is brought into object space by
-// toObject; a light that does not reach point (when given), else sphere, adds nothing.
-void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toObject, const Vector3* point,
-                    const float* sphere, const VX3D_LitVertices& vertices);
+// toObject, the inverse of toWorld, by which a scaled object's distances and
+// normals are measured in the world; a light that does not reach point (when
+// given), else sphere, adds nothing.
+void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toWorld, const Matrix34& toObject,
+                    const Vector3* point, const float* sphere, const VX3D_LitVertices& vertices);
 
 // Each channel below 0 becomes 0, above 1 becomes 1.
 void ClampColour(VX3D_Colour* colour);

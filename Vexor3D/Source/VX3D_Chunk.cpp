@@ -65,8 +65,16 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
     for (int i = 0; i < n; ++i)
         ws->m_reference_counts[i] = 1;
 
+    // A chunk of a scaled mesh node carries the scale in its matrix: the rigid
+    // inverse serves only a rigid matrix.
     Matrix34 inverse;
-    Matrix34::InverseRigid(&inverse, chunk->m_matrix);
+    const Matrix34& m = chunk->m_matrix;
+    const bool rigid = std::fabs(Dot(m.X, m.X) - 1.0f) <= 1e-5f && std::fabs(Dot(m.Y, m.Y) - 1.0f) <= 1e-5f &&
+                       std::fabs(Dot(m.Z, m.Z) - 1.0f) <= 1e-5f;
+    if (rigid)
+        Matrix34::InverseRigid(&inverse, m);
+    else
+        InverseAffine(&inverse, m);
     const VX3D_Colour base = AmbientBase(*ws, engine);
     for (int i = 0; i < n; ++i)
     {
@@ -74,7 +82,7 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
         if (specular)
             ws->m_specular_sums[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
-    AddFrameLights(engine, inverse, &chunk->m_matrix.T, nullptr,
+    AddFrameLights(engine, chunk->m_matrix, inverse, &chunk->m_matrix.T, nullptr,
                    VX3D_LitVertices{chunk->m_positions.data(), chunk->m_normals.data(), n, use, true, specular});
     const uint32_t alpha = OpacityToAlpha(device ? device->GetCurrentOpacity() : 1.0f);
     for (int i = 0; i < n; ++i)

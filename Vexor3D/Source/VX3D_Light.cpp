@@ -83,6 +83,41 @@ void VX3D_Light::DrawLightNode()
     VX3D_Node::DrawAxes(VX3D_Node::m_current_world_matrix);
 }
 
+void VX3D_Light::SetObjectToWorld(const Matrix34& toWorld)
+{
+    m_to_world = toWorld;
+    const float xx = Dot(toWorld.X, toWorld.X), yy = Dot(toWorld.Y, toWorld.Y), zz = Dot(toWorld.Z, toWorld.Z);
+    const float big = std::fmax(xx, std::fmax(yy, zz));
+    const float eps = 1e-5f * big;
+    const bool square = std::fabs(Dot(toWorld.X, toWorld.Y)) <= eps && std::fabs(Dot(toWorld.X, toWorld.Z)) <= eps &&
+                        std::fabs(Dot(toWorld.Y, toWorld.Z)) <= eps;
+    const bool even = std::fabs(xx - yy) <= eps && std::fabs(xx - zz) <= eps && std::fabs(yy - zz) <= eps;
+    if (square && even && std::fabs(big - 1.0f) <= 1e-5f)
+    {
+        // Rigid: the object's units are the world's.
+        m_object_scale = ObjectScale::None;
+        m_stretch = 1.0f;
+        return;
+    }
+    InverseAffine(&m_from_world, toWorld);
+    const Matrix34& inv = m_from_world;
+    m_normal_to_world = IDENTITY_MATRIX;
+    m_normal_to_world.X = Vector3(inv.X.x, inv.Y.x, inv.Z.x);
+    m_normal_to_world.Y = Vector3(inv.X.y, inv.Y.y, inv.Z.y);
+    m_normal_to_world.Z = Vector3(inv.X.z, inv.Y.z, inv.Z.z);
+    if (square && even)
+    {
+        m_object_scale = ObjectScale::Uniform;
+        m_stretch = std::sqrt(big);
+    }
+    else
+    {
+        // The largest stretch of the 3x3 part is at most its Frobenius norm.
+        m_object_scale = ObjectScale::PerAxis;
+        m_stretch = std::sqrt(xx + yy + zz);
+    }
+}
+
 // --- point light
 
 VX3D_Point_Light::VX3D_Point_Light(VX3D_Database* database, VX3D_Node* parent, const char* name)
@@ -112,6 +147,11 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
+    if (m_object_scale != ObjectScale::None)
+    {
+        LightPointScaled(positions, normals, count, useFlags, form);
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
         if (!TakesPart(useFlags, refs, i))
@@ -138,6 +178,46 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
             continue;
         // Beyond the range (only possible with a falloff band) the light fades
         // linearly to 0; with falloff 0 such a vertex was already excluded.
+        if (dist >= m_range && m_falloff > 0.0f)
+            x *= 1.0f - (dist - m_range) / m_falloff;
+        AddScaled(&acc[i], x, m_colour, md);
+    }
+}
+
+void VX3D_Point_Light::LightPointScaled(const Vector3* positions, const Vector3* normals, int count,
+                                        const uint8_t* useFlags, Form form)
+{
+    // The same arithmetic in world units: the offset to the light through the
+    // world matrix, the normal through its inverse-transpose.
+    VX3D_Workspace* ws = GetTargetWorkspace();
+    const Vector3 P = m_frame.T;
+    const float R = m_range + m_falloff;
+    const float R2 = R * R;
+    const VX3D_Colour md = ws->m_diffuse;
+    const uint32_t* refs = ws->m_reference_counts;
+    VX3D_Colour* acc = ws->m_diffuse_sums;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!TakesPart(useFlags, refs, i))
+            continue;
+        const Vector3 d = positions[i] - P;
+        const Vector3 dw = TransformDirection(d, m_to_world);
+        const float s = Dot(dw, dw);
+        if (!(s < R2) || !(s > 0.0f))
+            continue;
+        const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
+        const float nlen = std::sqrt(Dot(nw, nw));
+        if (!(nlen > 0.0f))
+            continue;
+        const float dist = std::sqrt(s);
+        // d . n = dw . nw: the world cosine without turning d and n into the world.
+        float x = Dot(d, normals[i]) / (dist * nlen);
+        if (form == Form::Attenuated)
+            x /= dist;
+        else if (form == Form::TwoSided)
+            x = std::fabs(x);
+        if (form != Form::TwoSided && !(x > 0.0f))
+            continue;
         if (dist >= m_range && m_falloff > 0.0f)
             x *= 1.0f - (dist - m_range) / m_falloff;
         AddScaled(&acc[i], x, m_colour, md);
@@ -173,8 +253,15 @@ bool VX3D_Point_Light::AffectsPoint(const Vector3& point)
 
 bool VX3D_Point_Light::AffectsSphere(const float sphere[4])
 {
-    const Vector3 d = Vector3(sphere[0], sphere[1], sphere[2]) - m_frame.T;
-    const float reach = m_range + m_falloff + sphere[3];
+    Vector3 d = Vector3(sphere[0], sphere[1], sphere[2]) - m_frame.T;
+    float radius = sphere[3];
+    // Reach is measured in world units, as the light's visibility is.
+    if (m_object_scale != ObjectScale::None)
+    {
+        d = TransformDirection(d, m_to_world);
+        radius *= m_stretch;
+    }
+    const float reach = m_range + m_falloff + radius;
     return Dot(d, d) < reach * reach;
 }
 
@@ -206,14 +293,22 @@ inline Vector3 UnitDirection(const Vector3& z)
 
 // A directional light's diffuse term into the workspace sums: the facing side
 // only, or (two-sided) either side alike.
+// Stretched objects (normalToWorld given): n . D over the world length of the
+// normal, with D the world's unit direction brought into object space.
 template <bool TwoSided>
 void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Vector3* normals, int count,
-                           const uint8_t* useFlags)
+                           const uint8_t* useFlags, const Matrix34* toWorld, const Matrix34* normalToWorld)
 {
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
     if (!ws || count <= 0)
         return;
-    const Vector3 D = UnitDirection(z);
+    Vector3 D = UnitDirection(z);
+    if (normalToWorld)
+    {
+        const Vector3 world = TransformDirection(z, *toWorld);
+        const float len = std::sqrt(Dot(world, world));
+        D = len > 0.0f ? z / len : z;
+    }
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
@@ -221,7 +316,13 @@ void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Ve
     {
         if (!TakesPart(useFlags, refs, i))
             continue;
-        const float x = Dot(normals[i], D);
+        float x = Dot(normals[i], D);
+        if (normalToWorld)
+        {
+            const Vector3 nw = TransformDirection(normals[i], *normalToWorld);
+            const float nlen = std::sqrt(Dot(nw, nw));
+            x = nlen > 0.0f ? x / nlen : 0.0f;
+        }
         if constexpr (TwoSided)
             AddScaled(&acc[i], std::fabs(x), colour, md);
         else if (x > 0.0f)
@@ -234,13 +335,17 @@ void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Ve
 void VX3D_Directional_Light::LightVertices(const Vector3*, const Vector3* normals, int count,
                                            const uint8_t* useFlags)
 {
-    AddDirectionalDiffuse<false>(m_frame.Z, m_colour, normals, count, useFlags);
+    const bool stretched = m_object_scale == ObjectScale::PerAxis;
+    AddDirectionalDiffuse<false>(m_frame.Z, m_colour, normals, count, useFlags, &m_to_world,
+                                 stretched ? &m_normal_to_world : nullptr);
 }
 
 void VX3D_Directional_Light::LightVerticesTwoSided(const Vector3*, const Vector3* normals, int count,
                                                    const uint8_t* useFlags)
 {
-    AddDirectionalDiffuse<true>(m_frame.Z, m_colour, normals, count, useFlags);
+    const bool stretched = m_object_scale == ObjectScale::PerAxis;
+    AddDirectionalDiffuse<true>(m_frame.Z, m_colour, normals, count, useFlags, &m_to_world,
+                                stretched ? &m_normal_to_world : nullptr);
 }
 
 void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normals, int count,
@@ -255,12 +360,26 @@ void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normal
     InverseAffine(&inverse, VX3D_Node::m_current_world_view_matrix);
     g_ObjectSpaceCamera = inverse;
     g_ObjectSpaceEye = inverse.T;
-    const Vector3 D = UnitDirection(m_frame.Z);
-    const Vector3 sum = D + UnitDirection(inverse.Z);
+    Vector3 D = UnitDirection(m_frame.Z);
+    Vector3 sum = D + UnitDirection(inverse.Z);
+    const bool stretched = m_object_scale == ObjectScale::PerAxis;
+    if (stretched)
+    {
+        // Light and view directions summed in the world, then the half-vector
+        // and the light's direction brought back into object space: their dot
+        // with a normal over the normal's world length is the world cosine.
+        const Vector3 light = UnitDirection(TransformDirection(m_frame.Z, m_to_world));
+        const Vector3 view = UnitDirection(TransformDirection(inverse.Z, m_to_world));
+        sum = light + view;
+        const float half = std::sqrt(Dot(sum, sum));
+        if (half > 0.0f)
+            sum = TransformDirection(sum / half, m_from_world);
+        D = TransformDirection(light, m_from_world);
+    }
     const float len = std::sqrt(Dot(sum, sum));
     // A zero half-vector (light exactly against the view) adds no specular term.
     const bool haveHalf = len > 0.0f;
-    const Vector3 H = haveHalf ? sum / len : Vector3(0.0f, 0.0f, 0.0f);
+    const Vector3 H = haveHalf ? (stretched ? sum : sum / len) : Vector3(0.0f, 0.0f, 0.0f);
     const VX3D_Colour md = ws->m_diffuse;
     const VX3D_Colour ms = ws->m_specular;
     const float k = ws->m_specular_power;
@@ -271,14 +390,21 @@ void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normal
     {
         if (!TakesPart(useFlags, refs, i))
             continue;
-        float x = Dot(normals[i], D);
+        float scale = 1.0f;
+        if (stretched)
+        {
+            const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
+            const float nlen = std::sqrt(Dot(nw, nw));
+            scale = nlen > 0.0f ? 1.0f / nlen : 0.0f;
+        }
+        float x = Dot(normals[i], D) * scale;
         if (twoSided)
             x = std::fabs(x);
         if (x > 0.0f)
             AddScaled(&acc[i], x, m_colour, md);
         if (!haveHalf)
             continue;
-        float y = Dot(normals[i], H);
+        float y = Dot(normals[i], H) * scale;
         if (twoSided)
             y = std::fabs(y);
         if (y > 0.0f)

@@ -79,8 +79,8 @@ VX3D_Colour AmbientBase(const VX3D_Workspace& ws, const VX3D_GraphicsEngine* eng
     return base;
 }
 
-void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toObject, const Vector3* point,
-                    const float* sphere, const VX3D_LitVertices& v)
+void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toWorld, const Matrix34& toObject,
+                    const Vector3* point, const float* sphere, const VX3D_LitVertices& v)
 {
     if (!engine)
         return;
@@ -94,6 +94,7 @@ void AddFrameLights(VX3D_GraphicsEngine* engine, const Matrix34& toObject, const
         Matrix34 frame;
         Matrix34::Multiply(&frame, record->frame, toObject);
         light->SetFrame(frame);
+        light->SetObjectToWorld(toWorld);
         if (point ? !light->AffectsPoint(*point) : !light->AffectsSphere(sphere))
             continue;
         light->SetColour(record->colour);
@@ -193,7 +194,7 @@ void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, boo
             spec[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
 
-    AddFrameLights(c.engine, g_InverseWorldMatrix, nullptr, mesh->GetSphere(),
+    AddFrameLights(c.engine, VX3D_Node::m_current_world_matrix, g_InverseWorldMatrix, nullptr, mesh->GetSphere(),
                    VX3D_LitVertices{mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use, false, specular});
 
     uint32_t* packedDiffuse = c.ws->m_packed_diffuse;

@@ -157,6 +157,33 @@ TEST_F(LightTest, ReachTests)
     EXPECT_FALSE(light->AffectsSphere(far));
     EXPECT_TRUE(light->AffectsPoint(Vector3(0.5f, 0.0f, 0.0f)));   // 9.5 < 11
     EXPECT_FALSE(light->AffectsPoint(Vector3(-1.5f, 0.0f, 0.0f))); // 11.5
+    // On a scaled object the reach is measured in the world: the distance and
+    // the sphere's radius through the object's world matrix.
+    struct Scaled
+    {
+        float scale;
+        float lightX; // in object units, from the sphere's centre
+        bool reached;
+    };
+    const Scaled scaled[] = {
+        {0.5f, 10.0f, true},  // 5 world units: within 4 + 2 + 0.5
+        {0.5f, 14.0f, false}, // 7
+        {0.25f, 20.0f, true}, // 5: within 4 + 2 + 0.25
+        {2.0f, 4.0f, false},  // 8: at 4 + 2 + 2, not within
+        {2.0f, 3.5f, true},   // 7
+    };
+    for (const Scaled& c : scaled)
+    {
+        Matrix34 world = IDENTITY_MATRIX;
+        world.X = Vector3(c.scale, 0, 0);
+        world.Y = Vector3(0, c.scale, 0);
+        world.Z = Vector3(0, 0, c.scale);
+        light->SetFrame(drawing::Translation(c.lightX, 0.0f, 0.0f));
+        light->SetObjectToWorld(world);
+        const float unit[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        EXPECT_EQ(light->AffectsSphere(unit), c.reached) << c.scale << " " << c.lightX;
+    }
+    light->SetFrame(drawing::Translation(10.0f, 0.0f, 0.0f));
     // Visible only while its reach meets the view.
     EXPECT_TRUE(light->IsVisible(drawing::Translation(0.0f, 0.0f, 20.0f)));
     EXPECT_FALSE(light->IsVisible(drawing::Translation(0.0f, 0.0f, -20.0f)));
