@@ -89,6 +89,7 @@ struct D3D8Config {
     D3D8AdapterCard adapters[D3D8_MAX_CONFIG_ADAPTERS]; // adapter ordinals beyond this use adapter 0's card
     UINT availableTextureMemory;                        // bytes GetAvailableTextureMem reports
     bool allowVertexShaders;                            // CreateVertexShader stores shaders instead of failing
+    int rasterThreads; // threads the rasteriser draws on; 0: VEXOR_RASTER_THREADS, else the machine's cores
 };
 
 // The live configuration; edit it in place.
@@ -97,7 +98,8 @@ D3D8Config& D3D8_GetConfig();
 // description here means that one), driver "vexord3d8.dll", vendor 0x1AF4
 // device 0x0001, no hardware transform and lighting, vertex shader version 0,
 // two texture stages, every format the rasteriser draws accepted, windowed
-// rendering, 64 MiB of texture memory, vertex shaders refused. The reference
+// rendering, 64 MiB of texture memory, vertex shaders refused, the rasteriser's
+// default thread count. The reference
 // device reports the card's capabilities plus hardware transform and
 // lighting, eight lights, vs.1.1 and dot3. With VEXOR_D3D_CARD=tnl in the
 // environment, adapter 0's card has those too.

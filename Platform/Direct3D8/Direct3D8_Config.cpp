@@ -128,6 +128,7 @@ void FillDefaults(D3D8Config& config)
     }
     config.availableTextureMemory = 64u * 1024u * 1024u;
     config.allowVertexShaders = false;
+    config.rasterThreads = 0;
     // VEXOR_D3D_CARD=tnl gives the default adapter the card with hardware transform and lighting.
     const char* card = std::getenv("VEXOR_D3D_CARD");
     if (card && std::strcmp(card, "tnl") == 0) AddHardwareVertexProcessing(config.adapters[0].caps);

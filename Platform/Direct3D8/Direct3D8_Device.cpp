@@ -33,6 +33,7 @@ void Device::End()
 {
     {
         Guard lock(m_mutex);
+        FinishDrawing();
         UnbindAll();
         m_shaders.clear();
         ReleaseSwapChain();
@@ -214,6 +215,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
         return D3DERR_INVALIDCALL;
     if (m_in_scene) return D3DERR_INVALIDCALL;
 
+    FinishDrawing();
     UnbindAll();
     D3DPRESENT_PARAMETERS old = m_params;
     ReleaseSwapChain();
@@ -331,6 +333,8 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* pRenderTarget, IDirect3DSurfa
     if (pNewZStencil && (!depth || !IsDepthFormat(depth->Format()) || depth->Width() < target->Width() ||
                          depth->Height() < target->Height()))
         return D3DERR_INVALIDCALL;
+    // Recorded draws point into the targets they were made for.
+    FinishDrawing();
     if (target != m_render_target) {
         if (target != m_back_buffer) target->AddRef();
         if (m_render_target && m_render_target != m_back_buffer) m_render_target->Release();
@@ -366,6 +370,7 @@ HRESULT Device::EndScene()
     if (FAILED(injected)) return injected;
     if (!m_in_scene) return D3DERR_INVALIDCALL;
     m_in_scene = false;
+    FinishDrawing();
     return D3D_OK;
 }
 
@@ -382,6 +387,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     if ((Flags & D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL; // D16 has no stencil
     if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if (IsLost() || !target) return D3D_OK;
+    FinishDrawing();
 
     // Every rectangle is cut to the viewport.
     const LONG vx0 = (LONG)m_viewport.X, vy0 = (LONG)m_viewport.Y;
@@ -487,6 +493,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND hDestWindowOverride, cons
     if (FAILED(injected)) return injected;
     if (IsLost()) return D3DERR_DEVICELOST;
     if (!m_back_buffer) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     BuildFrame();
     HWND window = hDestWindowOverride ? hDestWindowOverride : m_params.hDeviceWindow;
     if (!VexorPresentFrame(window, m_frame.data(), m_back_buffer->Width(), m_back_buffer->Height(),
@@ -500,6 +507,7 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* pDestSurface)
     Guard lock(m_mutex);
     Surface* dst = AsSurface(pDestSurface);
     if (!dst || dst->Format() != D3DFMT_A8R8G8B8 || !m_back_buffer) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     BuildFrame();
     const int w = std::min(dst->Width(), m_back_buffer->Width());
     const int h = std::min(dst->Height(), m_back_buffer->Height());
@@ -537,6 +545,7 @@ HRESULT Device::SetCursorProperties(UINT XHotSpot, UINT YHotSpot, IDirect3DSurfa
     Surface* s = AsSurface(pCursorBitmap);
     if (!s || s->Format() != D3DFMT_A8R8G8B8 || s->IsLocked()) return D3DERR_INVALIDCALL;
     if (XHotSpot >= (UINT)s->Width() || YHotSpot >= (UINT)s->Height()) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     // The image is copied now: later changes to the surface show at the next call.
     m_cursor_width = s->Width();
     m_cursor_height = s->Height();

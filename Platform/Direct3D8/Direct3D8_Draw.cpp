@@ -106,6 +106,10 @@ bool StageReads(const StageState& s, DWORD source)
            (OpReadsArg2(s.alphaOp) && Selects(s.alphaArg2, source));
 }
 
+// Recorded work beyond this is drawn before the frame ends, to bound its memory.
+constexpr size_t MAX_RECORDED_VERTICES = 1u << 21;
+constexpr size_t MAX_RECORDED_PRIMITIVES = 1u << 21;
+
 UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
 {
     switch (type) {
@@ -201,6 +205,8 @@ bool Device::BuildDrawState(DrawState& st)
             first = std::min(first, texture->LevelCount() - 1);
             for (int l = first; l < texture->LevelCount() && stage.levelCount < RASTER_MAX_LEVELS; ++l) {
                 Surface* level = texture->Level(l);
+                // Recorded draws may still read the sampler's copy that is about to be refreshed.
+                if (level->TexelsDirty()) FinishDrawing();
                 stage.levels[stage.levelCount++] = TextureLevelView{level->Texels(), level->Width(), level->Height()};
             }
             stage.hasTexture = true;
@@ -274,8 +280,21 @@ HRESULT Device::DecodeVertices(const uint8_t* bytes, size_t available, UINT firs
 void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* indices,
                            bool indices32, UINT indexOffset)
 {
-    const RasterVertex* v = m_raster_vertices.data();
     const UINT available = (UINT)m_raster_vertices.size();
+    // The draw is recorded: its state and vertices copied, its primitives drawn by the tiles later.
+    const uint32_t stateSlot = m_tiles.AddState(st);
+    const uint32_t base = m_tiles.AddVertices(m_raster_vertices.data(), m_raster_vertices.size());
+    auto record = [&](PrimitiveKind kind, UINT a, UINT b, UINT c, UINT f, bool drawLast) {
+        RecordedPrimitive p;
+        p.v[0] = base + a;
+        p.v[1] = base + b;
+        p.v[2] = base + c;
+        p.flat = base + f;
+        p.state = stateSlot;
+        p.kind = kind;
+        p.drawLast = drawLast ? 1 : 0;
+        m_tiles.AddPrimitive(p);
+    };
     // Slot of the k-th vertex of the primitive stream; out-of-range indices give `available`.
     auto slot = [&](UINT k) -> UINT {
         if (!indices) return k;
@@ -319,7 +338,7 @@ void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT prim
                 c = slot(p + 2);
                 f = b;
             }
-            if (valid(a) && valid(b) && valid(c)) RasteriseTriangle(st, v[a], v[b], v[c], v[f]);
+            if (valid(a) && valid(b) && valid(c)) record(PRIM_TRIANGLE, a, b, c, f, false);
         }
         break;
     case D3DPT_LINELIST:
@@ -327,18 +346,27 @@ void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT prim
         for (UINT p = 0; p < primitiveCount; ++p) {
             const UINT a = type == D3DPT_LINELIST ? slot(2 * p) : slot(p);
             const UINT b = type == D3DPT_LINELIST ? slot(2 * p + 1) : slot(p + 1);
-            if (valid(a) && valid(b)) RasteriseLine(st, v[a], v[b], st.lastPixel);
+            if (valid(a) && valid(b)) record(PRIM_LINE, a, b, b, a, st.lastPixel);
         }
         break;
     case D3DPT_POINTLIST:
         for (UINT p = 0; p < primitiveCount; ++p) {
             const UINT a = slot(p);
-            if (valid(a)) RasterisePoint(st, v[a]);
+            if (valid(a)) record(PRIM_POINT, a, a, a, a, false);
         }
         break;
     default:
         break;
     }
+    // A frame too large to keep: draw what it has so far.
+    if (m_tiles.VertexCount() > MAX_RECORDED_VERTICES || m_tiles.PrimitiveCount() > MAX_RECORDED_PRIMITIVES)
+        FinishDrawing();
+}
+
+void Device::FinishDrawing()
+{
+    Guard lock(m_mutex);
+    if (!m_tiles.Empty()) m_tiles.Execute(RasterThreadCount());
 }
 
 HRESULT Device::DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* bytes, size_t available,

@@ -26,6 +26,7 @@
 #include "Platform/Direct3D8/Direct3D8_Clipping.h"
 #include "Platform/Direct3D8/Direct3D8_Raster.h"
 #include "Platform/Direct3D8/Direct3D8_VertexShader.h"
+#include "Platform/Direct3D8/Direct3D8_Tiles.h"
 
 namespace vxd3d8 {
 
@@ -88,6 +89,7 @@ public:
 
     // The sampler's A8R8G8B8 copy of a texture level (tightly packed).
     const uint32_t* Texels();
+    bool TexelsDirty() const { return m_texels_dirty; }
     void MarkDirty() { m_texels_dirty = true; }
 
 private:
@@ -336,6 +338,9 @@ public:
     void ResourceDestroyed(D3DPOOL pool);
     UINT Adapter() const { return m_adapter; }
     std::recursive_mutex& Mutex() { return m_mutex; }
+    // Draws everything recorded so far. Whatever reads or writes a target or
+    // a texture on the CPU, or frees memory a draw may point into, calls this first.
+    void FinishDrawing();
 
 private:
     friend class Surface;
@@ -428,6 +433,7 @@ private:
     std::vector<uint8_t> m_clip_codes;
     std::vector<uint32_t> m_clip_indices;
     std::unique_ptr<VertexShaderMachine> m_shader_machine;
+    TileFrame m_tiles; // draws recorded since the last FinishDrawing
 };
 
 // The surface behind an interface pointer made by this stand-in (null otherwise).

@@ -35,6 +35,8 @@ Surface::Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT h
 
 Surface::~Surface()
 {
+    // Recorded draws may point into this surface (a target, a depth buffer, a texture level).
+    m_device->FinishDrawing();
     AddLiveObject(-1);
     if (!m_owner) {
         m_device->ResourceDestroyed(m_pool);
@@ -115,6 +117,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD)
     if (m_kind == Kind::DepthStencil && m_format != D3DFMT_D16_LOCKABLE) return D3DERR_INVALIDCALL;
     if (m_kind == Kind::BackBuffer && !(m_device->m_params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER))
         return D3DERR_INVALIDCALL;
+    m_device->FinishDrawing();
     LONG left = 0, top = 0;
     if (pRect) {
         if (pRect->left < 0 || pRect->top < 0 || pRect->left >= pRect->right || pRect->top >= pRect->bottom ||
@@ -505,6 +508,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* pSourceSurface, const RECT* pSource
     Surface* dst = AsSurface(pDestinationSurface);
     if (!src || !dst || src == dst || src->Format() != dst->Format()) return D3DERR_INVALIDCALL;
     if (src->IsLocked() || dst->IsLocked() || IsDepthFormat(src->Format())) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     const RECT whole = {0, 0, src->Width(), src->Height()};
     const UINT count = pSourceRectsArray ? cRects : 1;
     // Check every rectangle before copying any, so that a bad call changes nothing.
@@ -549,6 +553,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* pSourceTexture, IDirect3DBa
             break;
         }
     if (first < 0 || src->LevelCount() - first < dst->LevelCount()) return D3DERR_INVALIDCALL;
+    FinishDrawing();
     for (int i = 0; i < dst->LevelCount(); ++i) {
         Surface* s = src->Level(first + i);
         Surface* d = dst->Level(i);

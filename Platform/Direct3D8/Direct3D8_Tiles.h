@@ -1,0 +1,70 @@
+// Tiles of the software rasteriser: a device records the primitives of its
+// draws (each draw's state and vertices copied, so nothing a draw points to
+// can change under it), then bins them into bands of rows and rasterises the
+// bands on the worker threads. Each band draws its primitives in submission
+// order and a span never crosses a band, so every pixel sees the same writes
+// in the same order as on one thread: the picture does not depend on the
+// number of threads.
+//
+// Recording, binning and the bands: Direct3D8_TileBinning.cpp. The worker
+// threads: Direct3D8_TileWorkers.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Platform/Direct3D8/Direct3D8_Raster.h"
+
+namespace vxd3d8 {
+
+enum { TILE_ROWS = 16 }; // rows of one band
+
+enum PrimitiveKind : uint8_t { PRIM_TRIANGLE, PRIM_LINE, PRIM_POINT };
+
+// One primitive of the frame: slots into the frame's vertices and states.
+struct RecordedPrimitive {
+    uint32_t v[3];     // triangles use three, lines two, points one
+    uint32_t flat;     // triangles: the vertex whose colours flat shading takes
+    uint32_t state;
+    uint8_t kind;      // PrimitiveKind
+    uint8_t drawLast;  // lines: the last pixel is drawn
+};
+
+// The threads the rasteriser runs on: the test configuration's count when
+// set, else VEXOR_RASTER_THREADS, else the machine's cores.
+int RasterThreadCount();
+
+// Runs job(0) .. job(count - 1) on up to `threads` threads (the caller is one
+// of them) and returns when every call has returned. The calls must not
+// depend on each other's order.
+void RunOnWorkers(int threads, int count, const std::function<void(int)>& job);
+
+class TileFrame {
+public:
+    // Recording. Slots count from the start of the frame.
+    uint32_t AddState(const DrawState& state);
+    uint32_t AddVertices(const RasterVertex* vertices, size_t count); // the first vertex's slot
+    void AddPrimitive(const RecordedPrimitive& primitive) { m_primitives.push_back(primitive); }
+    bool Empty() const { return m_primitives.empty(); }
+    size_t PrimitiveCount() const { return m_primitives.size(); }
+    size_t VertexCount() const { return m_vertices.size(); }
+
+    // Draws everything recorded on `threads` threads; the frame is empty after (its arrays keep their memory).
+    void Execute(int threads);
+
+private:
+    void Bin(int range, int rangeCount, int bandCount);
+    void DrawBand(int band, int rangeCount, int bandCount);
+    void Reset();
+
+    std::vector<DrawState> m_states;
+    std::vector<RasterVertex> m_vertices;
+    std::vector<RecordedPrimitive> m_primitives;
+    // m_bins[range * bandCount + band]: the primitives of one stretch of the
+    // submission that touch one band, in submission order.
+    std::vector<std::vector<uint32_t>> m_bins;
+};
+
+} // namespace vxd3d8
