@@ -2,6 +2,11 @@
 // headless with the fixed clock on content written by make-sample-content, the
 // default model added and a few hundred frames drawn. Start-up is timed apart
 // and taken out of the frame rate.
+//
+// The torus frame: the viewer (800 x 600) showing the sample content's
+// 40,000-triangle lit, textured torus, on one rasteriser thread and on all.
+// VX3D_BENCH_VIEWER names another build's viewer to pair against on the same
+// content.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,7 +29,8 @@ std::string BuildFolder()
     return ec ? std::string(".") : self.parent_path().parent_path().string();
 }
 
-int Spawn(const std::vector<std::string>& argv, const std::string& folder, const std::string& script)
+int Spawn(const std::vector<std::string>& argv, const std::string& folder, const std::string& script,
+          int threads = 0)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -45,6 +51,10 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, const
         unsetenv("DISPLAY");
         if (!script.empty())
             setenv("VEXOR_INPUT", script.c_str(), 1);
+        if (threads > 0)
+            setenv("VEXOR_RASTER_THREADS", std::to_string(threads).c_str(), 1);
+        else
+            unsetenv("VEXOR_RASTER_THREADS");
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -68,7 +78,8 @@ struct Content
         if (const char* made = mkdtemp(pattern))
             folder = made;
         const std::string build = BuildFolder();
-        viewer = build + "/Vexor3D/vexor3d-test";
+        const char* other = getenv("VX3D_BENCH_VIEWER");
+        viewer = other && *other ? std::string(other) : build + "/Vexor3D/vexor3d-test";
         ready = !folder.empty() && Spawn({build + "/tools/make-sample-content", folder}, folder, "") == 0;
     }
     ~Content()
@@ -77,12 +88,15 @@ struct Content
         if (!folder.empty())
             std::filesystem::remove_all(folder, ec);
     }
-    double TimeRun(int frames)
+    double TimeRun(int frames, const std::string& model = "", int threads = 0)
     {
         const std::string script = folder + "/bench.input";
         std::ofstream(script) << "frames 2\nkey ADD\nframes " << frames << "\nkey ESCAPE\n";
+        std::vector<std::string> argv = {viewer};
+        if (!model.empty())
+            argv.push_back(model);
         const auto start = std::chrono::steady_clock::now();
-        const int status = Spawn({viewer}, folder, script);
+        const int status = Spawn(argv, folder, script, threads);
         const auto end = std::chrono::steady_clock::now();
         return status == 0 ? std::chrono::duration<double>(end - start).count() : -1.0;
     }
@@ -113,6 +127,31 @@ void BM_ViewerFramesPerSecond(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(frames) * double(state.iterations()) / frameSeconds);
 }
 BENCHMARK(BM_ViewerFramesPerSecond)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Milliseconds per frame of the viewer on the torus: range(0) rasteriser threads, 0 for the machine's cores.
+void BM_ViewerTorusFrame(benchmark::State& state)
+{
+    static Content content;
+    if (!content.ready || !std::filesystem::exists(content.folder + "/VXM/torus.vxm"))
+    {
+        state.SkipWithError("make-sample-content, its torus or the viewer is missing");
+        return;
+    }
+    const int frames = 200;
+    const int threads = int(state.range(0));
+    for (auto _ : state)
+    {
+        const double base = content.TimeRun(0, "torus.vxm", threads);
+        const double full = content.TimeRun(frames, "torus.vxm", threads);
+        if (base < 0.0 || full < 0.0)
+        {
+            state.SkipWithError("the viewer did not end cleanly");
+            return;
+        }
+        state.SetIterationTime((full - base > 1e-6 ? full - base : 1e-6) / frames);
+    }
+}
+BENCHMARK(BM_ViewerTorusFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 BENCHMARK_MAIN();

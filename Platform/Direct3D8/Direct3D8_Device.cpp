@@ -403,35 +403,58 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const float zclamped = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
     const uint16_t zvalue = (uint16_t)(zclamped * 65535.0f + 0.5f);
 
+    // The rectangles cut to the viewport and the target, then cleared band by band on the workers.
+    std::vector<D3DRECT>& cuts = m_clear_rects;
+    cuts.clear();
+    LONG rowsEnd = 0;
+    size_t area = 0;
     for (DWORD r = 0; r < n; ++r) {
         LONG x0 = std::max(rects[r].x1, vx0), y0 = std::max(rects[r].y1, vy0);
         LONG x1 = std::min(rects[r].x2, vx1), y1 = std::min(rects[r].y2, vy1);
         x1 = std::min<LONG>(x1, target->Width());
         y1 = std::min<LONG>(y1, target->Height());
         if (x0 >= x1 || y0 >= y1) continue;
-        if (Flags & D3DCLEAR_TARGET) {
-            for (LONG y = y0; y < y1; ++y) {
-                uint8_t* row = target->Bits() + (size_t)y * target->Pitch() + (size_t)x0 * cbpp;
-                if (cbpp == 4) {
-                    uint32_t v;
-                    std::memcpy(&v, colour, 4);
-                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    std::fill(p, p + (x1 - x0), v);
-                } else {
-                    for (LONG x = x0; x < x1; ++x, row += cbpp)
-                        std::memcpy(row, colour, (size_t)cbpp);
+        cuts.push_back(D3DRECT{x0, y0, x1, y1});
+        rowsEnd = std::max(rowsEnd, y1);
+        area += (size_t)(x1 - x0) * (size_t)(y1 - y0);
+    }
+    if (cuts.empty()) return D3D_OK;
+    const bool clearTarget = (Flags & D3DCLEAR_TARGET) != 0, clearDepth = (Flags & D3DCLEAR_ZBUFFER) != 0;
+    auto clearBand = [&](int band) {
+        const LONG top = (LONG)band * TILE_ROWS, bottom = top + TILE_ROWS;
+        for (const D3DRECT& c : cuts) {
+            const LONG y0 = std::max(c.y1, top), y1 = std::min(c.y2, bottom);
+            if (clearTarget)
+                for (LONG y = y0; y < y1; ++y) {
+                    uint8_t* row = target->Bits() + (size_t)y * target->Pitch() + (size_t)c.x1 * cbpp;
+                    if (cbpp == 4) {
+                        uint32_t v;
+                        std::memcpy(&v, colour, 4);
+                        uint32_t* p = reinterpret_cast<uint32_t*>(row);
+                        std::fill(p, p + (c.x2 - c.x1), v);
+                    } else if (cbpp == 2) {
+                        uint16_t v;
+                        std::memcpy(&v, colour, 2);
+                        uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                        std::fill(p, p + (c.x2 - c.x1), v);
+                    } else {
+                        for (LONG x = c.x1; x < c.x2; ++x, row += cbpp)
+                            std::memcpy(row, colour, (size_t)cbpp);
+                    }
+                }
+            if (clearDepth) {
+                const LONG zx1 = std::min<LONG>(c.x2, depth->Width()), zy1 = std::min<LONG>(y1, depth->Height());
+                for (LONG y = y0; y < zy1; ++y) {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(depth->Bits() + (size_t)y * depth->Pitch()) + c.x1;
+                    if (zx1 > c.x1) std::fill(p, p + (zx1 - c.x1), zvalue);
                 }
             }
-            target->MarkDirty();
         }
-        if (Flags & D3DCLEAR_ZBUFFER) {
-            LONG zx1 = std::min<LONG>(x1, depth->Width()), zy1 = std::min<LONG>(y1, depth->Height());
-            for (LONG y = y0; y < zy1; ++y) {
-                uint16_t* p = reinterpret_cast<uint16_t*>(depth->Bits() + (size_t)y * depth->Pitch()) + x0;
-                if (zx1 > x0) std::fill(p, p + (zx1 - x0), zvalue);
-            }
-        }
-    }
+    };
+    // Small clears are not worth waking the workers for.
+    const int threads = area >= 65536 ? RasterThreadCount() : 1;
+    RunOnWorkers(threads, (int)((rowsEnd + TILE_ROWS - 1) / TILE_ROWS), clearBand);
+    if (clearTarget) target->MarkDirty();
     return D3D_OK;
 }
 
@@ -449,17 +472,25 @@ void Device::BuildFrame()
         ramp[2][i] = (uint8_t)(m_gamma.blue[i] >> 8);
         identity = identity && ramp[0][i] == i && ramp[1][i] == i && ramp[2][i] == i;
     }
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = m_frame.data() + (size_t)y * w;
-        DecodeRow(bb->Format(), bb->Bits() + (size_t)y * bb->Pitch(), row, w);
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = row[x];
-            if (!identity)
-                c = ((uint32_t)ramp[0][(c >> 16) & 0xFF] << 16) | ((uint32_t)ramp[1][(c >> 8) & 0xFF] << 8) |
-                    ramp[2][c & 0xFF];
-            row[x] = c & 0x00FFFFFFu;
+    // Format conversion and the ramp, band by band on the workers.
+    auto convertBand = [&](int band) {
+        const int y1 = std::min(h, (band + 1) * TILE_ROWS);
+        for (int y = band * TILE_ROWS; y < y1; ++y) {
+            uint32_t* row = m_frame.data() + (size_t)y * w;
+            DecodeRow(bb->Format(), bb->Bits() + (size_t)y * bb->Pitch(), row, w);
+            if (identity) {
+                for (int x = 0; x < w; ++x)
+                    row[x] &= 0x00FFFFFFu;
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t c = row[x];
+                    row[x] = ((uint32_t)ramp[0][(c >> 16) & 0xFF] << 16) | ((uint32_t)ramp[1][(c >> 8) & 0xFF] << 8) |
+                             ramp[2][c & 0xFF];
+                }
+            }
         }
-    }
+    };
+    RunOnWorkers((size_t)w * h >= 65536 ? RasterThreadCount() : 1, (h + TILE_ROWS - 1) / TILE_ROWS, convertBand);
     if (!m_cursor_visible || m_cursor_image.empty()) return;
     // The hardware cursor: its image alpha-blended at the cursor position less the hot spot.
     POINT origin = {0, 0};

@@ -434,6 +434,7 @@ private:
     std::vector<uint32_t> m_clip_indices;
     std::unique_ptr<VertexShaderMachine> m_shader_machine;
     TileFrame m_tiles; // draws recorded since the last FinishDrawing
+    std::vector<D3DRECT> m_clear_rects;
 };
 
 // The surface behind an interface pointer made by this stand-in (null otherwise).

@@ -94,7 +94,15 @@ void TileFrame::DrawBand(int band, int rangeCount, int bandCount)
             }
             if (empty) continue;
             switch (p.kind) {
-            case PRIM_TRIANGLE: RasteriseTriangle(local, v[p.v[0]], v[p.v[1]], v[p.v[2]], v[p.flat]); break;
+            case PRIM_TRIANGLE:
+                if (local.fillMode == D3DFILL_SOLID) {
+                    // Culling was done when binning: straight to set-up.
+                    TriangleSetup setup;
+                    if (SetupTriangle(local, v[p.v[0]], v[p.v[1]], v[p.v[2]], v[p.flat], setup)) ScanTriangle(local, setup);
+                } else {
+                    RasteriseTriangle(local, v[p.v[0]], v[p.v[1]], v[p.v[2]], v[p.flat]);
+                }
+                break;
             case PRIM_LINE: RasteriseLine(local, v[p.v[0]], v[p.v[1]], p.drawLast != 0); break;
             default: RasterisePoint(local, v[p.v[0]]); break;
             }

@@ -129,13 +129,13 @@ int RasterThreadCount()
 {
     const int configured = D3D8_GetConfig().rasterThreads;
     if (configured > 0) return std::min(configured, (int)MAX_THREADS);
-    static const int fromEnvironment = EnvironmentThreads();
+    const int fromEnvironment = EnvironmentThreads();
     if (fromEnvironment > 0) return fromEnvironment;
     static const int cores = (int)std::max(1u, std::min(std::thread::hardware_concurrency(), (unsigned)MAX_THREADS));
     return cores;
 }
 
-void RunOnWorkers(int threads, int count, const std::function<void(int)>& job)
+void RunJobOnWorkers(int threads, int count, const std::function<void(int)>& job)
 {
     if (count <= 0) return;
     if (threads <= 1 || count == 1) {

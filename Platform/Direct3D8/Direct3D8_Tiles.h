@@ -39,7 +39,14 @@ int RasterThreadCount();
 // Runs job(0) .. job(count - 1) on up to `threads` threads (the caller is one
 // of them) and returns when every call has returned. The calls must not
 // depend on each other's order.
-void RunOnWorkers(int threads, int count, const std::function<void(int)>& job);
+void RunJobOnWorkers(int threads, int count, const std::function<void(int)>& job);
+
+// The same for any callable, held by reference (no copy, no allocation).
+template <class Job>
+void RunOnWorkers(int threads, int count, Job&& job)
+{
+    RunJobOnWorkers(threads, count, std::function<void(int)>(std::ref(job)));
+}
 
 class TileFrame {
 public:

@@ -36,7 +36,13 @@ bool UsableVertex(const RasterVertex& v)
            std::isfinite(v.z);
 }
 
-int64_t Snap(float c) { return (int64_t)std::lround(c * (float)SUBPIXEL); }
+// Rounds half away from zero, as lround does, without the library call: c * 16
+// is exact in float and the sum exact in double for every usable coordinate.
+int64_t Snap(float c)
+{
+    const double t = (double)(c * (float)SUBPIXEL);
+    return (int64_t)(t + (t >= 0.0 ? 0.5 : -0.5));
+}
 
 // Twice the signed area in 1/256 pixels; positive is clockwise on screen (y down).
 int64_t SnappedArea(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)

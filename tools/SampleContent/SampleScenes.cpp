@@ -84,6 +84,52 @@ Shape Sphere(float radius, int segments, int rings, bool inside)
     return s;
 }
 
+// A ring tube of radius `major` to the tube's centre and `minor` across, its
+// axis tipped 60 degrees from Y toward the viewer so that the hole shows.
+Vector3 TipTorus(const Vector3& p)
+{
+    const float c = 0.5f, s = 0.8660254f;
+    return Vector3(p.x, p.y * c - p.z * s, p.y * s + p.z * c);
+}
+
+Shape Torus(float major, float minor, int segments, int rings)
+{
+    Shape s;
+    for (int g = 0; g <= segments; ++g)
+    {
+        const float u = float(g) / float(segments);
+        const float phi = u * 2.0f * 3.14159265f;
+        for (int r = 0; r <= rings; ++r)
+        {
+            const float v = float(r) / float(rings);
+            const float theta = v * 2.0f * 3.14159265f;
+            const float reach = major + minor * std::cos(theta);
+            s.positions.push_back(
+                TipTorus(Vector3(reach * std::cos(phi), minor * std::sin(theta), reach * std::sin(phi))));
+            s.uvs.push_back(Vector2(u * 16.0f, v * 4.0f));
+        }
+    }
+    const int row = rings + 1;
+    for (int g = 0; g < segments; ++g)
+    {
+        const float phi = (float(g) + 0.5f) / float(segments) * 2.0f * 3.14159265f;
+        const Vector3 tube = TipTorus(Vector3(major * std::cos(phi), 0.0f, major * std::sin(phi)));
+        for (int r = 0; r < rings; ++r)
+        {
+            const uint16_t p00 = uint16_t(g * row + r), p01 = uint16_t(g * row + r + 1);
+            const uint16_t p10 = uint16_t((g + 1) * row + r), p11 = uint16_t((g + 1) * row + r + 1);
+            for (const Triangle& t : {Triangle{p00, p10, p11}, Triangle{p00, p11, p01}})
+            {
+                // Outward: away from the tube's centre line.
+                const Vector3 centre =
+                    (s.positions[t.a] + s.positions[t.b] + s.positions[t.c]) * (1.0f / 3.0f);
+                s.AddFace(t.a, t.b, t.c, centre - tube);
+            }
+        }
+    }
+    return s;
+}
+
 // A flat ring in the XY plane, seen from both sides; each side has vertices of
 // its own so that its normals do not cancel the other side's.
 Shape Ring(float inner, float outer, int segments)
@@ -232,6 +278,13 @@ int WriteScenes(const std::string& folder)
         failures +=
             Write(db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
                   folder, "testmodel.vxm");
+    }
+    // A dense torus (40,000 lit, textured triangles) for measuring the frame.
+    {
+        auto* db = new VX3D_Database("torus");
+        VX3D_LightingMaterial* lit = Material(db, "torus_lit", 1, COLOUR_WHITE);
+        failures += Write(db, MakeMesh(db, nullptr, "torus", Torus(20.0f, 8.0f, 200, 100), lit, "checker", nullptr),
+                          folder, "torus.vxm");
     }
     // The fallback for models that do not load.
     {
