@@ -123,6 +123,7 @@ int WriteAll(const std::string& folder)
     }
     failures += WriteScenes(folder);
     failures += WriteFont3D(folder, page);
+    failures += WriteDot3Model(folder);
     if (ownEngine)
     {
         delete engine;

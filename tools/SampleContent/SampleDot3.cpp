@@ -1,0 +1,133 @@
+// The dot3 sample model "dot3model.vxm": a sphere with render flag 2 (drawn
+// by the dot3 vertex-buffer path where the card has it), its base texture in
+// slot 0 and a height map in slot 1 that the texture loader turns into a
+// normal map.
+#include "SampleContent.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "Math/Colour.h"
+#include "Math/Math3D.h"
+#include "VX3D_BinaryFileStream.h"
+#include "VX3D_Database.h"
+#include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh.h"
+#include "VX3D_Texture.h"
+#include "VX3D_VertexLighting_Group.h"
+
+namespace SampleContent
+{
+namespace
+{
+// Warm tiles with darker grout.
+Image Dot3BaseImage(int size)
+{
+    Image image(size, size, 0xFFC08050u);
+    const int tile = size / 8;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool grout = (x % tile) < 2 || (y % tile) < 2;
+            const uint32_t shade = uint32_t(((x / tile + y / tile) & 1) ? 0 : 24);
+            image.At(x, y) = grout ? 0xFF605040u : (0xFFC08050u + (shade << 16) + (shade << 8));
+        }
+    return image;
+}
+
+// Heights: a round bump in every tile, grout lowest; grey levels (intensity = height).
+Image Dot3HeightImage(int size)
+{
+    Image image(size, size, 0xFF000000u);
+    const int tile = size / 8;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float cx = float(x % tile) - float(tile) * 0.5f, cy = float(y % tile) - float(tile) * 0.5f;
+            const float d = std::sqrt(cx * cx + cy * cy) / (float(tile) * 0.5f);
+            const float h = d >= 1.0f ? 0.0f : std::cos(d * 1.5707963f);
+            const uint32_t g = uint32_t(h * 200.0f + 0.5f);
+            image.At(x, y) = 0xFF000000u | (g << 16) | (g << 8) | g;
+        }
+    return image;
+}
+} // namespace
+
+int WriteDot3Model(const std::string& folder)
+{
+    int failures = 0;
+    failures += WriteTGA(folder + "/Textures/RGB/dot3base.tga", Dot3BaseImage(128), false) ? 0 : 1;
+    failures += WriteTGA(folder + "/Textures/RGB/dot3bump.tga", Dot3HeightImage(128), false) ? 0 : 1;
+
+    auto* db = new VX3D_Database("dot3model");
+    auto* material = new VX3D_LightingMaterial(db, "dot3model_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
+                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+    // A sphere of radius 20, seen from outside; uvs repeat the tiles 4 x 2 times.
+    const int segments = 32, rings = 16;
+    const float radius = 20.0f;
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uvs;
+    for (int r = 0; r <= rings; ++r)
+        for (int g = 0; g <= segments; ++g)
+        {
+            const float theta = float(r) / float(rings) * 3.14159265f;
+            const float phi = float(g) / float(segments) * 2.0f * 3.14159265f;
+            positions.push_back(Vector3(radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
+                                        radius * std::sin(theta) * std::sin(phi)));
+            uvs.push_back(Vector2(float(g) / float(segments) * 4.0f, float(r) / float(rings) * 2.0f));
+        }
+    struct Face
+    {
+        uint16_t a, b, c;
+    };
+    std::vector<Face> faces;
+    const int row = segments + 1;
+    for (int r = 0; r < rings; ++r)
+        for (int g = 0; g < segments; ++g)
+        {
+            const uint16_t p00 = uint16_t(r * row + g), p01 = uint16_t(r * row + g + 1);
+            const uint16_t p10 = uint16_t((r + 1) * row + g), p11 = uint16_t((r + 1) * row + g + 1);
+            for (Face f : {Face{p00, p10, p11}, Face{p00, p11, p01}})
+            {
+                const Vector3 e1 = positions[f.b] - positions[f.a], e2 = positions[f.c] - positions[f.a];
+                if (Length(e1) < 1e-4f || Length(e2) < 1e-4f || Length(positions[f.c] - positions[f.b]) < 1e-4f)
+                    continue; // degenerate at the poles
+                // Culling keeps faces whose (b - a) x (c - a) points away from the viewer: inwards here.
+                const Vector3 centre = (positions[f.a] + positions[f.b] + positions[f.c]) * (1.0f / 3.0f);
+                if (Dot(Cross(e1, e2), centre) > 0.0f)
+                    std::swap(f.b, f.c);
+                faces.push_back(f);
+            }
+        }
+    VX3D_Mesh* mesh = new VX3D_Mesh(db, nullptr, "dot3 sphere");
+    mesh->Allocate(1, int(positions.size()), int(uvs.size()));
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        mesh->GetPositions()[i] = positions[i];
+        mesh->GetUVs()[i] = uvs[i];
+    }
+    mesh->GetGroup(0)->Allocate(uint32_t(faces.size()), material);
+    for (size_t i = 0; i < faces.size(); ++i)
+        mesh->GetGroup(0)->SetFace(uint32_t(i), faces[i].a, faces[i].b, faces[i].c);
+    mesh->SetTextureByName("dot3base", 0);
+    mesh->SetTexture(VX3D_Texture::FindOrCreate(nullptr, "dot3bump", VX3D_TEXTURE_NORMAL_MAP), 1);
+    mesh->Prepare(VX3D_PREPARE_ALL);
+    // Set after preparing: the file carries the flag, the generator builds no vertex buffers.
+    mesh->SetRenderFlags(2);
+
+    db->SetRoot(mesh);
+    db->CalculateBounds();
+    const std::string path = folder + "/VXM/dot3model.vxm";
+    VX3D_BinaryFileStream out;
+    if (out.OpenWrite(path.c_str()) != 0 || out.WriteDatabase(db, nullptr) != 0)
+    {
+        std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
+        ++failures;
+    }
+    out.Close();
+    delete db;
+    return failures;
+}
+} // namespace SampleContent
