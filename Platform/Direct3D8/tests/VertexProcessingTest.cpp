@@ -4,6 +4,7 @@
 // buffers, flat shading across clipped pieces, and bad input refused or not
 // drawn.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -516,6 +517,43 @@ TEST_F(ShaderDraws, MalformedShadersFailCreationCleanly)
     ASSERT_EQ(m_device->CreateVertexShader(declaration, good, &handle, 0), D3D_OK);
     EXPECT_NE(handle, 0u);
     m_device->DeleteVertexShader(handle);
+}
+
+} // namespace
+} // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST(CardProfiles, TheTnlSettingGivesTheDefaultAdapterHardwareTransformAndLighting)
+{
+    D3DCAPS8 plain = {}, tnl = {};
+    ::unsetenv("VEXOR_D3D_CARD");
+    D3D8_ResetConfig();
+    plain = D3D8_GetConfig().adapters[0].caps;
+    ::setenv("VEXOR_D3D_CARD", "tnl", 1);
+    D3D8_ResetConfig();
+    tnl = D3D8_GetConfig().adapters[0].caps;
+    const D3D8CardIdentity identity = D3D8_GetConfig().adapters[0].identity;
+    const D3DCAPS8 second = D3D8_GetConfig().adapters[1].caps;
+    ::unsetenv("VEXOR_D3D_CARD");
+    D3D8_ResetConfig();
+    EXPECT_FALSE(plain.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_EQ(plain.VertexShaderVersion, 0u);
+    EXPECT_TRUE(tnl.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_EQ(tnl.VertexShaderVersion, D3DVS_VERSION(1, 1));
+    EXPECT_EQ(tnl.MaxActiveLights, 8u);
+    EXPECT_TRUE(tnl.TextureOpCaps & D3DTEXOPCAPS_DOTPRODUCT3);
+    EXPECT_FALSE(second.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT); // only the default adapter
+    // The card's identity (what the card table reads) is the same either way.
+    EXPECT_EQ(identity.vendorId, D3D8_GetConfig().adapters[0].identity.vendorId);
+    EXPECT_EQ(identity.deviceId, D3D8_GetConfig().adapters[0].identity.deviceId);
+    // Any other value is the plain card.
+    ::setenv("VEXOR_D3D_CARD", "fast", 1);
+    D3D8_ResetConfig();
+    EXPECT_FALSE(D3D8_GetConfig().adapters[0].caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    ::unsetenv("VEXOR_D3D_CARD");
+    D3D8_ResetConfig();
 }
 
 } // namespace
