@@ -216,9 +216,10 @@ bool DecodeVertexShaderFunction(const DWORD* tokens, size_t count, VertexShaderP
         for (int k = 0; k < info->sources; ++k) {
             const int rows = (k == 1 && info->rows) ? info->rows : 1;
             if (!DecodeSource(tokens[i++], rows, in.src[k])) return false;
-            if (in.src[k].file == VS_INPUT)
-                for (int r = 0; r < rows; ++r)
-                    out.inputsRead |= 1u << (in.src[k].index + r);
+            for (int r = 0; r < rows; ++r) {
+                if (in.src[k].file == VS_INPUT) out.inputsRead |= 1u << (in.src[k].index + r);
+                if (in.src[k].file == VS_TEMP) out.tempsRead |= 1u << (in.src[k].index + r);
+            }
         }
         if (in.dst.file == VS_ADDRESS) {
             // Only mov writes a0, and only its x.
@@ -290,8 +291,16 @@ float* VertexShaderMachine::Register(VsFile file, int index, int component)
     }
 }
 
-void VertexShaderMachine::Load(const VsSource& s, const float (*constants)[4], int n, float (*out)[VS_BATCH])
+void VertexShaderMachine::Load(const VsSource& s, const float (*constants)[4], int n, float (*scratch)[VS_BATCH],
+                               const float** view)
 {
+    // A register read as it is needs no copy: the operation reads the swizzled components in place.
+    if (s.file != VS_CONST && !s.negate) {
+        for (int c = 0; c < 4; ++c) view[c] = Register(s.file, s.index, s.swizzle[c]);
+        return;
+    }
+    for (int c = 0; c < 4; ++c) view[c] = scratch[c];
+    float(*out)[VS_BATCH] = scratch;
     const float sign = s.negate ? -1.0f : 1.0f;
     if (s.file == VS_CONST) {
         if (!s.relative) {
@@ -321,23 +330,25 @@ void VertexShaderMachine::Run(const VertexShaderProgram& program, const float (*
                               VertexShaderOutputs& out)
 {
     // Registers start at zero for every vertex (position w too, so an unwritten oPos is clipped away).
-    std::memset(m_temps, 0, sizeof(m_temps));
+    // Only what is read (temporaries) or handed on (outputs) needs clearing.
+    for (int t = 0; t < VS_TEMPS; ++t)
+        if (program.tempsRead & (1u << t)) std::memset(m_temps[t], 0, sizeof(m_temps[t]));
     std::memset(m_position, 0, sizeof(m_position));
     std::memset(m_colours, 0, sizeof(m_colours));
-    std::memset(m_texcoords, 0, sizeof(m_texcoords));
+    std::memset(m_texcoords, 0, sizeof(m_texcoords[0]) * 4);
     std::memset(m_fog, 0, sizeof(m_fog));
     std::memset(m_point, 0, sizeof(m_point));
     std::memset(m_address, 0, sizeof(m_address));
     const float inf = std::numeric_limits<float>::infinity();
-    float(*a)[VS_BATCH] = m_source[0];
-    float(*b)[VS_BATCH] = m_source[1];
-    float(*c3)[VS_BATCH] = m_source[2];
+    const float* a[4];
+    const float* b[4];
+    const float* c3[4];
+    const float** views[3] = {a, b, c3};
     float(*r)[VS_BATCH] = m_result;
 
     for (const VsInstruction& in : program.code) {
-        for (int k = 0; k < in.sources && k < 2; ++k)
-            Load(in.src[k], constants, n, m_source[k]);
-        if (in.sources == 3) Load(in.src[2], constants, n, m_source[2]);
+        for (int k = 0; k < in.sources; ++k)
+            Load(in.src[k], constants, n, m_source[k], views[k]);
         const int rows = MatrixRows(in.op);
         switch (in.op) {
         case VsOp::Mov:
@@ -409,7 +420,7 @@ void VertexShaderMachine::Run(const VertexShaderProgram& program, const float (*
                 }
                 VsSource row = in.src[1];
                 row.index = (uint16_t)(row.index + k);
-                Load(row, constants, n, b);
+                Load(row, constants, n, m_source[1], b);
                 for (int i = 0; i < n; ++i) {
                     float d = a[0][i] * b[0][i] + a[1][i] * b[1][i] + a[2][i] * b[2][i];
                     if (four) d += a[3][i] * b[3][i];

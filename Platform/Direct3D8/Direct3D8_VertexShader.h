@@ -59,6 +59,7 @@ struct VertexShaderProgram {
     std::vector<VsInstruction> code;
     std::vector<std::pair<UINT, std::array<float, 4>>> definitions; // "def" constants of the function
     uint32_t inputsRead = 0;     // bit per input register
+    uint32_t tempsRead = 0;      // bit per temporary register read anywhere
     uint32_t texcoordsWritten = 0;
     bool writesPosition = false;
 };
@@ -89,7 +90,8 @@ public:
     void Run(const VertexShaderProgram& program, const float (*constants)[4], int n, VertexShaderOutputs& out);
 
 private:
-    void Load(const VsSource& s, const float (*constants)[4], int n, float (*out)[VS_BATCH]);
+    // Points view[0..3] at the source's four swizzled components, copying into scratch only when needed.
+    void Load(const VsSource& s, const float (*constants)[4], int n, float (*scratch)[VS_BATCH], const float** view);
     float* Register(VsFile file, int index, int component);
 
     alignas(32) float m_inputs[VS_INPUTS][4][VS_BATCH];

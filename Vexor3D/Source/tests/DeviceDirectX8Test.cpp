@@ -82,11 +82,21 @@ TEST_F(DeviceDirectX8Test, ReferenceKindAndSmallModesTakeTheReferenceRasteriser)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetD3DDeviceType(), D3DDEVTYPE_REF);
     EXPECT_EQ(device->GetDeviceType(), VX3D_DEVICE_TYPE_REFERENCE);
+    // The reference rasteriser brings hardware transform and lighting, vs.1.1 and dot3 of its own;
+    // the adapter's own flags (the card's) stay without them.
+    EXPECT_TRUE(device->HasHardwareVertexProcessing());
+    EXPECT_NE(device->GetDisplayDeviceFlags() & VX3D_DISPLAY_HW_DOT3, 0u);
+    EXPECT_EQ(primary->GetFlags() & VX3D_DISPLAY_HW_VERTEX_PROCESSING, 0u);
     VX3D_DisplayMode* mode640 = primary->FindMode(640, 480, 16);
     ASSERT_NE(mode640, nullptr);
     device = Open(mode640);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetD3DDeviceType(), D3DDEVTYPE_REF);
+    EXPECT_TRUE(device->HasHardwareVertexProcessing());
+    device = Open(mode800);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetD3DDeviceType(), D3DDEVTYPE_HAL);
+    EXPECT_FALSE(device->HasHardwareVertexProcessing()); // the default card keeps the software path
 }
 
 TEST_F(DeviceDirectX8Test, ClearAndFilledRectanglesReachThePicture)
