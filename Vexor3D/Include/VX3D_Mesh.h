@@ -143,6 +143,8 @@ private:
     int PrepareMesh(int flags);
     void ChooseVertexBuffer();
     void LightAndDrawGroups(int clip, VX3D_TextureMaterial* material);
+    // The saved positions of a Scale, renumbered by a vertex weld's map.
+    void RenumberSavedPositions(const int* map, int count);
 
     Vector3* m_positions; // owned
     Vector3* m_normals;   // owned; unit length after Prepare (zero for unused vertices)

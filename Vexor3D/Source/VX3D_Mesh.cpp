@@ -494,7 +494,32 @@ void VX3D_Mesh::WeldVertices(float tolerance)
 {
     WeldList(m_positions, m_vertex_count, tolerance, m_groups, m_group_count, &GroupFace::vertex,
              [this](const int* map, int count)
-             { KeepMappedIndices(m_indices, &m_index_count, m_vertex_count, map, count); });
+             {
+                 KeepMappedIndices(m_indices, &m_index_count, m_vertex_count, map, count);
+                 RenumberSavedPositions(map, count);
+             });
+}
+
+void VX3D_Mesh::RenumberSavedPositions(const int* map, int count)
+{
+    // Scale rebuilds the positions from these: they follow the welded numbering,
+    // each kept vertex taking the saved position of its first source vertex
+    // (the weld numbers kept vertices in the order it first meets them).
+    if (!m_saved_positions || count <= 0)
+        return;
+    Vector3* kept = NewArray<Vector3>(uint32_t(count));
+    if (kept)
+    {
+        int next = 0;
+        for (uint32_t i = 0; i < m_vertex_count && next < count; ++i)
+        {
+            if (map[i] == next)
+                kept[next++] = m_saved_positions[i];
+        }
+    }
+    // Without room the old copy would no longer match: the next Scale saves anew.
+    delete[] m_saved_positions;
+    m_saved_positions = kept;
 }
 
 void VX3D_Mesh::WeldUVs(float tolerance)

@@ -364,6 +364,32 @@ TEST_F(MeshPayloadTest, WeldingMergesCloseVerticesAndRemapsFaces)
     EXPECT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
 }
 
+TEST_F(MeshPayloadTest, ScaleAfterWeldingScalesTheWeldedVertices)
+{
+    // Scaled once (the unscaled positions are saved), welded, scaled again:
+    // every position is the scale times its welded unscaled position.
+    VX3D_Mesh* mesh = drawing::MakeQuadMesh({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0),
+                                             Vector3(0, 1, 0), Vector3(1.0005f, 0, 0), Vector3(2, 0, 0),
+                                             Vector3(2, 1, 0), Vector3(1, 1.0005f, 0)});
+    EXPECT_EQ(mesh->ScaleMesh(1.0f, 1.0f, 1.0f), 0);
+    mesh->WeldVertices(0.001f);
+    ASSERT_EQ(mesh->GetVertexCount(), 6u);
+    mesh->Scale(2.0f, 3.0f, 1.0f);
+    const Vector3 welded[6] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0),
+                               Vector3(0, 1, 0), Vector3(2, 0, 0), Vector3(2, 1, 0)};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(mesh->GetPositions()[i], Vector3(2.0f * welded[i].x, 3.0f * welded[i].y, 0.0f)) << i;
+    // No face collapsed: each keeps its area of 2 x 3 / 2.
+    const VX3D_VertexLighting_Group* group = mesh->GetGroup(0);
+    for (uint32_t f = 0; f < group->GetFaceCount(); ++f)
+    {
+        const GroupFace& face = group->GetFaces()[f];
+        const Vector3* p = mesh->GetPositions();
+        const Vector3 area = Cross(p[face.vertex[1]] - p[face.vertex[0]], p[face.vertex[2]] - p[face.vertex[0]]);
+        EXPECT_FLOAT_EQ(Length(area) * 0.5f, 3.0f) << f;
+    }
+}
+
 TEST_F(MeshPayloadTest, MergingGroupsKeepsEveryFace)
 {
     VX3D_LightingMaterial* a = new VX3D_LightingMaterial(nullptr, "a");
