@@ -158,10 +158,17 @@ void VX3D_Font3D::DrawText(const Matrix34& transform, const VX3D_Colour& colour,
         return;
     if (m_pLightingMaterial)
         m_pLightingMaterial->m_diffuse = colour;
-
     const char* text = VX3D_FormatString(0, format, args);
     if (!text)
         return;
+    // The glyphs' material is a team material, lit in the engine's team colour
+    // while team colouring is on: the text's colour is the team colour for the
+    // text, and the caller's (an instance's tint) comes back afterwards.
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    const VX3D_Colour savedTeam = engine ? engine->m_team_colour : colour;
+    if (engine)
+        engine->m_team_colour = colour;
+
     const float lineHeight = GetGlyphHeight('(') + m_spacing;
     int lines = 0;
     const float maxW = MeasureText(text, &lines);
@@ -190,4 +197,6 @@ void VX3D_Font3D::DrawText(const Matrix34& transform, const VX3D_Colour& colour,
         advance += GetGlyphWidth(code) + m_spacing;
     }
     m_last_extent = Vector3(maxW, lineHeight - y, 0.0f);
+    if (engine)
+        engine->m_team_colour = savedTeam;
 }

@@ -2,11 +2,13 @@
 // spacing from 'T', centred two-line layout, and a font without a model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
 #include "VX3D_Font3D.h"
+#include "VX3D_Light.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Mesh.h"
 #include "VX3D_TextureMaterial.h"
@@ -89,6 +91,10 @@ TEST_F(Font3DTest, TwoLinesAreCentredAboutTheOrigin)
     Matrix34 placement = IDENTITY_MATRIX;
     placement.T = Vector3(0.0f, 0.0f, 100.0f);
     m_camera->SetFarPlane(1000.0f);
+    // A light along +z, the way the glyphs' normals point (away from the eye),
+    // and another team colour in the engine, as an instance's tint leaves it.
+    m_engine->AddLight(new VX3D_Directional_Light(nullptr, nullptr, "sun"), COLOUR_WHITE, IDENTITY_MATRIX);
+    m_engine->m_team_colour = VX3D_Colour(0.0f, 1.0f, 0.0f);
     m_device->BeginScene(m_camera);
     font.Printf(placement, COLOUR_RED, VX3D_FONT3D_DRAW, "%s", "TA\nT");
     m_device->FlushTranslucent(false);
@@ -99,7 +105,28 @@ TEST_F(Font3DTest, TwoLinesAreCentredAboutTheOrigin)
     EXPECT_NEAR(font.GetLastExtent().x, 5.6f, 1e-4f);
     // The first line at +half a line height, the last at -half.
     EXPECT_NEAR(font.GetLastExtent().y, lineHeight + lineHeight * 0.5f, 1e-4f);
-    EXPECT_EQ(font.GetLightingMaterial()->m_diffuse, COLOUR_RED);
+    // Every drawn corner is lit red: the z of its glyph's unit normal times
+    // red. A glyph of w x h x d (load scale 0.8 applied) has the face normal
+    // (h d, -w d, w h).
+    auto red = [](float w, float h, float d) {
+        w *= 0.8f, h *= 0.8f, d *= 0.8f;
+        const float z = w * h / std::sqrt(h * d * h * d + w * d * w * d + w * h * w * h);
+        return uint32_t(std::nearbyint(255.0f * z));
+    };
+    const uint32_t redT = red(3.0f, 4.0f, 1.0f), redA = red(2.0f, 4.0f, 2.0f);
+    ASSERT_EQ(m_workspace.m_triangles.size(), 3u);
+    for (const drawing::DrawnTriangle& t : m_workspace.m_triangles)
+    {
+        for (const drawing::DrawnVertex& v : t.v)
+        {
+            const uint32_t r = (v.diffuse >> 16) & 0xFFu;
+            EXPECT_TRUE(r == redT || r == redA) << std::hex << v.diffuse;
+            EXPECT_EQ(v.diffuse & 0xFFFFu, 0u) << std::hex << v.diffuse;
+        }
+    }
+    // The engine's team colour is the caller's again.
+    EXPECT_EQ(m_engine->m_team_colour, VX3D_Colour(0.0f, 1.0f, 0.0f));
+    m_engine->ClearLights();
     EXPECT_STREQ(font.GetTextureMaterial()->GetName(), "font3d");
 }
 
