@@ -44,7 +44,8 @@ public:
     VX3D_ChunkManager& operator=(const VX3D_ChunkManager&) = delete;
 
     // Breaks every visible mesh of the tree under node into chunks, each mesh
-    // placed by its local matrix then matrix. budget: faces to use, -1 for
+    // placed where it is drawn: its own and its ancestors' local matrices
+    // (down from node), then matrix. budget: faces to use, -1 for
     // all. Returns the budget left (0 once used up). vector and extra are
     // carried along and not read.
     int AddNodeChunks(const VX3D_Colour& teamColour, VX3D_Node* node, const Vector3* vector, int budget,

@@ -97,9 +97,12 @@ int VX3D_ChunkManager::Walk(const VX3D_Colour& teamColour, VX3D_Node* node, cons
     }
     if (node->GetFlags() & VX3D_NODE_NO_DESCENT)
         return remaining;
+    // The children are placed below this node, as the database pass draws them.
+    Matrix34 below;
+    Matrix34::Multiply(&below, *node->GetLocalMatrix(), matrix);
     for (VX3D_Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
     {
-        remaining = Walk(teamColour, child, vector, remaining, matrix, extra, emitterFlag, depth + 1);
+        remaining = Walk(teamColour, child, vector, remaining, below, extra, emitterFlag, depth + 1);
         if (remaining == 0)
             return 0;
     }

@@ -359,3 +359,26 @@ TEST_F(ChunkManagerTest, ChunksOfFewFacesKeepTheirClippedFacesAndRestartWithTheP
         EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors().front());
     }
 }
+
+TEST_F(ChunkManagerTest, ChunksStartWhereTheirMeshIsDrawnBelowMovedNodes)
+{
+    // root moved by (0, 10, 0), then an arm moved by (5, 0, 0) with scale 2,
+    // then the mesh moved by (0, 0, 3): the mesh's origin is drawn at
+    // ((0, 0, 3) x 2 + (5, 0, 0) + (0, 10, 0)) + the placement (100, 0, 0).
+    m_root->SetMatrix(Translated(0.0f, 10.0f, 0.0f));
+    VX3D_Node* arm = new VX3D_Node(m_model, m_root, "arm", true);
+    arm->SetMatrix(Translated(5.0f, 0.0f, 0.0f));
+    arm->SetScale(2.0f);
+    VX3D_Mesh* mesh = AddQuads("hand", {Vector3(0.0f, 0.0f, 0.0f)}, 1.0f, arm);
+    mesh->SetMatrix(Translated(0.0f, 0.0f, 3.0f));
+    m_model->CalculateBounds();
+    VX3D_ChunkManager manager;
+    EXPECT_EQ(manager.AddNodeChunks(m_team, m_root, nullptr, -1, Translated(100.0f, 0.0f, 0.0f), ZERO_VECTOR, 0),
+              -1);
+    ASSERT_EQ(manager.GetChunkCount(), 1);
+    const Matrix34& m = First(manager)->m_matrix; // the quad's centroid is its origin
+    EXPECT_NEAR(m.T.x, 105.0f, 1e-4f);
+    EXPECT_NEAR(m.T.y, 10.0f, 1e-4f);
+    EXPECT_NEAR(m.T.z, 6.0f, 1e-4f);
+    EXPECT_NEAR(Length(m.X), 2.0f, 1e-5f);
+}
