@@ -204,12 +204,17 @@ void VX3D_BinaryFileStream::ReadMatrix(Matrix34* out)
     float* f = m.Data();
     for (int row = 0; row < 4; ++row)
         Read(f + row * 3, 12);
-    if (!Matrix34::IsOrthonormal(m)) {
+    // The zeros of a read that ran out, or values that are not numbers, are
+    // no matrix to warn about: the caller reports the real error.
+    bool finite = true;
+    for (int i = 0; i < 12; ++i)
+        finite = finite && std::isfinite(f[i]);
+    if (!m_failed && finite && !Matrix34::IsOrthonormal(m)) {
         VX3D_Warning("vxm contains non-orthogonal matrix - transform will be normalized.");
         Vector3* rows[3] = {&m.X, &m.Y, &m.Z};
         for (Vector3* r : rows) {
             float length = std::sqrt(r->x * r->x + r->y * r->y + r->z * r->z);
-            // A zero or non-finite row cannot be normalised; it stays as read.
+            // A zero row (or one whose length overflows) stays as read.
             if (length > 0.0f && std::isfinite(length))
                 *r = *r * (1.0f / length);
         }

@@ -3,9 +3,11 @@
 // A file is: 10-byte magic, f32 version, then sections (old texture materials,
 // lighting materials, nodes, animations, animation references), each a u16
 // count and that many records. Every field is read through the bounded stream;
-// a record that does not fit the bytes that are there, names something out of
-// range, or holds a value the engine cannot use is reported, and the whole
-// half-read database is deleted. Version gates compare 32-bit floats.
+// a record that does not fit the bytes that are there, or holds a number that
+// is not finite, is reported, and the whole half-read database is deleted
+// together with what the read put into "Global". Values that are merely out of
+// their usual range (old files carry such colours and modes) load as read.
+// Version gates compare 32-bit floats.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -66,12 +68,7 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 
 bool IsFiniteColour(const VX3D_Colour& c)
 {
-    const float v[3] = {c.r, c.g, c.b};
-    for (float x : v) {
-        if (!(x >= 0.0f && x <= 1.0f))
-            return false;
-    }
-    return true;
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
 }
 
 const char* OrEmpty(const char* s)
@@ -95,6 +92,30 @@ std::string LowerName(const char* name)
     }
     return s;
 }
+// What "Global" held before a read: each list's newest element. A read only
+// adds at the fronts, so a failed read takes back what lies in front of these.
+struct GlobalMark
+{
+    VX3D_Database* global = nullptr;
+    VX3D_DatabaseElement* first[VX3D_LIST_COUNT] = {};
+
+    explicit GlobalMark(VX3D_Database* database) : global(database)
+    {
+        for (int list = 0; global && list < VX3D_LIST_COUNT; ++list)
+            first[list] = global->GetFirst(static_cast<VX3D_DatabaseList>(list));
+    }
+    void TakeBack() const
+    {
+        for (int list = 0; global && list < VX3D_LIST_COUNT; ++list) {
+            const auto which = static_cast<VX3D_DatabaseList>(list);
+            while (VX3D_DatabaseElement* e = global->GetFirst(which)) {
+                if (e == first[list])
+                    break;
+                delete e;
+            }
+        }
+    }
+};
 } // namespace
 
 // The newest node of each name read so far, so that parent lookups do not walk
@@ -164,7 +185,8 @@ bool VX3D_BinaryFileStream::ReadTextureMaterial()
     u8 filter = ReadU8();
     if (HasFailed())
         return false;
-    if (!std::isfinite(transparency) || transparency < 0.0f || transparency > 1.0f) {
+    // Outside 0..1 is kept as read (the device clamps the opacity it packs).
+    if (!std::isfinite(transparency)) {
         VX3D_Error("'%s': texture material '%s' has an invalid transparency", OrEmpty(m_file_name), OrEmpty(name.get()));
         return false;
     }
@@ -196,22 +218,20 @@ bool VX3D_BinaryFileStream::ReadLightingMaterial()
         c.b = ReadFloat();
     }
     float power = ReadFloat();
-    int mode = ReadU8();
+    u8 mode = ReadU8();
     bool self_illuminating = false;
     if (m_version >= VX3D_VXM_VERSION_1_9)
         self_illuminating = ReadU8() != 0;
     if (HasFailed())
         return false;
+    // The byte is one high in 1.4 files; a 0 there becomes mode 255, which the
+    // constructor reports and the lighting code draws as mode 1.
     if (m_version <= VX3D_VXM_VERSION_1_4)
         --mode;
     const char* label = OrEmpty(name.get());
-    if (mode < 0 || mode > 2) {
-        VX3D_Error("'%s': lighting material '%s' has the invalid mode %d", OrEmpty(m_file_name), label, mode);
-        return false;
-    }
     for (const VX3D_Colour& c : colours) {
         if (!IsFiniteColour(c)) {
-            VX3D_Error("'%s': lighting material '%s' has a colour outside 0..1", OrEmpty(m_file_name), label);
+            VX3D_Error("'%s': lighting material '%s' has an invalid colour", OrEmpty(m_file_name), label);
             return false;
         }
     }
@@ -253,10 +273,8 @@ bool VX3D_BinaryFileStream::ReadNode(float loadScale)
     if (HasFailed())
         return false;
     const char* name = read_name.get() ? read_name.get() : "Undefined";
-    if (kind > VX3D_TYPE_LAST_NODE_KIND) {
-        VX3D_Error("'%s': node '%s' has the unknown kind %d", OrEmpty(m_file_name), name, kind);
-        return false;
-    }
+    // Above the last kind: reported, then made like the other unknown kinds.
+    VX3D_ASSERT_AT(kind <= VX3D_TYPE_LAST_NODE_KIND, "VX3D_Stream", 278);
     for (int i = 0; i < 12; ++i) {
         if (!std::isfinite(matrix.Data()[i])) {
             VX3D_Error("'%s': node '%s' has an invalid matrix", OrEmpty(m_file_name), name);
@@ -346,6 +364,9 @@ bool VX3D_BinaryFileStream::ReadAnimation()
     if (HasFailed())
         return false;
     const char* name = node_name.get() ? node_name.get() : "Undefined";
+    // A record without keys makes no channel, so its duration is never used.
+    if (key_count == 0 && std::isfinite(duration))
+        return true;
     if (!std::isfinite(duration) || duration <= 0.0f) {
         VX3D_Error("'%s': animation '%s' has an invalid duration", OrEmpty(m_file_name), name);
         return false;
@@ -466,6 +487,8 @@ VX3D_Database* VX3D_BinaryFileStream::ReadDatabase(float loadScale, const char* 
         VX3D_Error("'%s': invalid load scale", OrEmpty(m_file_name));
         return nullptr;
     }
+    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
+    const GlobalMark global_mark(engine ? engine->GetGlobalDatabase() : nullptr);
     VX3D_Database* database = new (std::nothrow) VX3D_Database(databaseName ? databaseName : "Undefined");
     if (!database)
         return nullptr;
@@ -517,9 +540,11 @@ VX3D_Database* VX3D_BinaryFileStream::ReadDatabase(float loadScale, const char* 
     if (!ok) {
         if (HasFailed())
             VX3D_Error("'%s' is truncated or damaged - cannot read", OrEmpty(m_file_name));
-        // Nothing half-read stays registered with the engine.
+        // Nothing half-read stays registered with the engine, and what the read
+        // shared through "Global" (materials, textures) goes with it.
         m_pDatabase = nullptr;
         delete database;
+        global_mark.TakeBack();
         return nullptr;
     }
     if (database->GetRoot()) {

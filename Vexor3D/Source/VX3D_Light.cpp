@@ -57,6 +57,17 @@ int VX3D_Light::Load(VX3D_BinaryFileStream* stream)
     m_colour.b = stream->ReadFloat();
     m_range = stream->ReadFloat();
     m_falloff = stream->ReadFloat();
+    // A NaN colour or an infinite reach would poison every vertex it lights.
+    const float values[5] = {m_colour.r, m_colour.g, m_colour.b, m_range, m_falloff};
+    for (float v : values)
+    {
+        if (!std::isfinite(v))
+        {
+            const char* file = stream->GetFileName();
+            VX3D_Error("'%s': light '%s' has an invalid colour, range or falloff", file ? file : "", GetName());
+            return 1;
+        }
+    }
     return 0;
 }
 

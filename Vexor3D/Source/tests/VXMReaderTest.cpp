@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,9 @@ TEST_F(VXMReader, ModeBytesOfVersionOnePointFourAreOneHigh)
     {
         float version;
         unsigned modeByte;
-        int mode; // -1: rejected
+        int mode; // modes of 3 and more are reported and kept
     };
-    const Case cases[] = {{1.4f, 2, 1}, {1.5f, 2, 2}, {1.4f, 1, 0}, {1.4f, 0, -1}, {1.5f, 3, -1}, {1.93f, 255, -1}};
+    const Case cases[] = {{1.4f, 2, 1}, {1.5f, 2, 2}, {1.4f, 1, 0}, {1.4f, 0, 255}, {1.5f, 3, 3}, {1.93f, 255, 255}};
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " byte " + std::to_string(c.modeByte));
@@ -144,19 +145,16 @@ TEST_F(VXMReader, ModeBytesOfVersionOnePointFourAreOneHigh)
             b.U16(0);
         VX3D_Database* db = ReadVxm(b.Bytes());
         auto* m = static_cast<VX3D_LightingMaterial*>(Global()->FindElement(name.c_str(), VX3D_LIST_LIGHTING_MATERIALS));
-        if (c.mode < 0) {
-            EXPECT_EQ(db, nullptr);
-            EXPECT_EQ(m, nullptr);
-            EXPECT_EQ(Reports::Count(Reports::Errors(), "invalid mode"), 1) << Reports::All();
-            ExpectNothingRegistered();
-        } else {
-            ASSERT_NE(db, nullptr) << Reports::All();
-            ASSERT_NE(m, nullptr);
-            EXPECT_EQ(m->m_mode, c.mode);
-            // Shared materials live in "Global", not in the file's database.
-            EXPECT_EQ(db->GetCount(VX3D_LIST_LIGHTING_MATERIALS), 0);
-            delete db;
-        }
+        ASSERT_NE(db, nullptr) << Reports::All();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->m_mode, c.mode);
+        // The constructor's assertion is the only report of an unknown mode.
+        const int reported = c.mode >= 3 ? 1 : 0;
+        EXPECT_EQ(Reports::Count(Reports::Errors(), "VX3D_LightingMaterial.cpp"), reported) << Reports::All();
+        EXPECT_EQ(static_cast<int>(Reports::Errors().size()), reported) << Reports::All();
+        // Shared materials live in "Global", not in the file's database.
+        EXPECT_EQ(db->GetCount(VX3D_LIST_LIGHTING_MATERIALS), 0);
+        delete db;
     }
 }
 
@@ -282,11 +280,6 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
     std::vector<Case> cases;
     {
         VxmBuilder b = header();
-        b.U16(0).U16(1).U16(17).Str("odd").Str(nullptr).Identity().U16(0).U16(0);
-        cases.push_back({"unknown kind", b, "unknown kind 17"});
-    }
-    {
-        VxmBuilder b = header();
         b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
         ScaleAnimation(b, "root", {1.0f}, 0.0f);
         b.U16(0);
@@ -298,6 +291,13 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
         ScaleAnimation(b, "root", {1.0f}, NAN);
         b.U16(0);
         cases.push_back({"NaN duration", b, "invalid duration"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(1);
+        ScaleAnimation(b, "root", {}, INFINITY);
+        b.U16(0);
+        cases.push_back({"infinite duration without keys", b, "invalid duration"});
     }
     {
         VxmBuilder b = header();
@@ -326,9 +326,33 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
         VxmBuilder b = header();
         b.U16(1).Str("hot");
         for (int i = 0; i < 9; ++i)
-            b.F32(i == 4 ? 1.5f : 0.5f);
+            b.F32(i == 4 ? NAN : 0.5f);
         b.F32(2.0f).U8(1).U8(0).U16(1).PlainNode("root", nullptr).U16(0).U16(0);
-        cases.push_back({"colour out of range", b, "colour outside 0..1"});
+        cases.push_back({"NaN colour", b, "'hot' has an invalid colour"});
+    }
+    {
+        VxmBuilder b = header();
+        b.U16(1).Str("hot");
+        for (int i = 0; i < 9; ++i)
+            b.F32(0.5f);
+        b.F32(INFINITY).U8(1).U8(0).U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+        cases.push_back({"infinite power", b, "'hot' has an invalid power"});
+    }
+    {
+        VxmBuilder b;
+        b.Header(1.5f).U16(1).Str("old").Str("tex").F32(NAN).U8(2).U8(1).U8(2);
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(0);
+        cases.push_back({"NaN transparency", b, "'old' has an invalid transparency"});
+    }
+    // Lights: colour r, g, b, range, falloff, one of them not finite.
+    for (int bad = 0; bad < 5; ++bad) {
+        VxmBuilder b = header();
+        b.U16(0).U16(2).PlainNode("root", nullptr).U16(2).Str("lamp").Str("root").Identity().U8(2);
+        for (int i = 0; i < 5; ++i)
+            b.F32(i != bad ? 1.0f : (bad % 2 ? INFINITY : NAN));
+        b.U16(0).U16(0);
+        static const char* const what[5] = {"light red", "light green", "light blue", "light range", "light falloff"};
+        cases.push_back({what[bad], b, "light 'lamp' has an invalid colour, range or falloff"});
     }
     {
         VxmBuilder b = header();
@@ -351,7 +375,103 @@ TEST_F(VXMReader, BadRecordsFailCleanly)
         Reports::Clear();
         EXPECT_EQ(ReadVxm(c.file.Bytes()), nullptr);
         EXPECT_EQ(Reports::Count(Reports::Errors(), c.error), 1) << Reports::All();
+        EXPECT_EQ(Reports::Count(Reports::Warnings(), "non-orthogonal"), 0) << Reports::All();
         ExpectNothingRegistered();
+    }
+}
+
+// Values outside their usual range, as old files carry them, load as read: a
+// lighting material's colours, a node kind above 16, an old texture material's
+// transparency, an animation record without keys and without a duration.
+TEST_F(VXMReader, OutOfRangeValuesLoadAsRead)
+{
+    struct Case
+    {
+        const char* what;
+        VxmBuilder file;
+        int assertions;                               // reports of the reader's checks
+        std::function<void(VX3D_Database*)> check; // on the loaded database
+    };
+    std::vector<Case> cases;
+    {
+        VxmBuilder b;
+        b.Header(1.93f).U16(1).Str("glowing");
+        const float values[9] = {-0.5f, 0.0f, 2.0f, 1.5f, -1.0f, 0.25f, 3.0f, 0.0f, 0.0f};
+        for (float v : values)
+            b.F32(v);
+        b.F32(-2.0f).U8(0).U8(0).U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+        cases.push_back({"colours outside 0..1", b, 0, [this](VX3D_Database*) {
+                             auto* m = static_cast<VX3D_LightingMaterial*>(
+                                 Global()->FindElement("glowing", VX3D_LIST_LIGHTING_MATERIALS));
+                             ASSERT_NE(m, nullptr);
+                             EXPECT_EQ(m->m_ambient, VX3D_Colour(-0.5f, 0.0f, 2.0f));
+                             EXPECT_EQ(m->m_diffuse, VX3D_Colour(1.5f, -1.0f, 0.25f));
+                             EXPECT_EQ(m->m_specular, VX3D_Colour(3.0f, 0.0f, 0.0f));
+                             EXPECT_FLOAT_EQ(m->m_specular_power, -2.0f);
+                             EXPECT_EQ(m->m_mode, 0);
+                         }});
+    }
+    {
+        VxmBuilder b;
+        b.Header(1.93f).U16(0).U16(3).PlainNode("root", nullptr);
+        b.U16(17).Str("odd").Str("root").Translation(1.0f, 2.0f, 3.0f);
+        b.U16(65535).Str("GEOMETRY_odd").Str("root").Identity();
+        b.U16(0).U16(0);
+        cases.push_back({"node kinds above 16", b, 2, [](VX3D_Database* db) {
+                             auto* odd = static_cast<VX3D_Node*>(db->FindElement("odd", VX3D_LIST_NODES));
+                             ASSERT_NE(odd, nullptr);
+                             EXPECT_EQ(odd->GetType(), VX3D_TYPE_NODE);
+                             EXPECT_EQ(odd->GetParent(), db->GetRoot());
+                             EXPECT_EQ(odd->GetUnscaledMatrix().T, Vector3(1.0f, 2.0f, 3.0f));
+                             VX3D_DatabaseElement* lod = db->FindElement("geometry_odd", VX3D_LIST_NODES);
+                             ASSERT_NE(lod, nullptr);
+                             EXPECT_EQ(lod->GetType(), VX3D_TYPE_LOD_CONTROL_NODE);
+                         }});
+    }
+    {
+        VxmBuilder b;
+        b.Header(1.5f).U16(2);
+        b.Str("too_clear").Str("oldtex").F32(1.5f).U8(5).U8(6).U8(2);
+        b.Str("too_solid").Str("oldtex").F32(-0.5f).U8(2).U8(1).U8(2);
+        b.U16(0).U16(1).PlainNode("root", nullptr).U16(0);
+        cases.push_back({"old transparency outside 0..1", b, 0, [](VX3D_Database* db) {
+                             auto* clear = static_cast<VX3D_TextureMaterial*>(
+                                 db->FindElement("too_clear", VX3D_LIST_TEXTURE_MATERIALS));
+                             auto* solid = static_cast<VX3D_TextureMaterial*>(
+                                 db->FindElement("too_solid", VX3D_LIST_TEXTURE_MATERIALS));
+                             ASSERT_NE(clear, nullptr);
+                             ASSERT_NE(solid, nullptr);
+                             EXPECT_FLOAT_EQ(clear->m_opacity, -0.5f);
+                             EXPECT_FLOAT_EQ(solid->m_opacity, 1.5f);
+                         }});
+    }
+    {
+        VxmBuilder b;
+        b.Header(1.93f).U16(0).U16(2).PlainNode("root", nullptr).PlainNode("grow", "root").U16(4);
+        ScaleAnimation(b, "grow", {}, 0.0f);
+        ScaleAnimation(b, "root", {}, -3.0f);
+        MatrixAnimation(b, "root", {}, -1.0f);
+        ScaleAnimation(b, "grow", {2.0f, 4.0f});
+        b.U16(0);
+        cases.push_back({"keyless records without a duration", b, 0, [](VX3D_Database* db) {
+                             // Only the record with keys makes a channel; the file reads on.
+                             ASSERT_EQ(db->GetCount(VX3D_LIST_ANIMATION_CHANNELS), 1);
+                             auto* grow = static_cast<VX3D_Node*>(db->FindElement("grow", VX3D_LIST_NODES));
+                             auto* channel = static_cast<VX3D_AnimationChannel*>(db->GetFirstAnimationChannel());
+                             EXPECT_EQ(channel->m_target, grow->GetScaleField());
+                             EXPECT_FLOAT_EQ(channel->m_duration, 2.0f);
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports::Clear();
+        VX3D_Database* db = ReadVxm(c.file.Bytes());
+        ASSERT_NE(db, nullptr) << Reports::All();
+        EXPECT_EQ(static_cast<int>(Reports::Errors().size()), c.assertions) << Reports::All();
+        EXPECT_EQ(Reports::Count(Reports::Errors(), "ASSERTION FAILED"), c.assertions) << Reports::All();
+        EXPECT_EQ(Reports::Count(Reports::Errors(), "Line: 278"), c.assertions) << Reports::All();
+        c.check(db);
+        delete db;
     }
 }
 
@@ -374,8 +494,46 @@ TEST_F(VXMReader, EveryTruncationFailsCleanly)
         Reports::Clear();
         EXPECT_EQ(ReadVxm(cut), nullptr);
         EXPECT_GE(Reports::Errors().size(), 1u);
+        // Only the real error: no warning about a matrix made of the missing bytes.
+        EXPECT_EQ(Reports::Count(Reports::Warnings(), "non-orthogonal"), 0) << Reports::All();
         ExpectNothingRegistered();
     }
+}
+
+// A file that fails takes back what it put into "Global", so that a later good
+// file's materials of the same names are the ones drawn.
+TEST_F(VXMReader, AFailedReadTakesBackWhatItSharedThroughGlobal)
+{
+    int before[VX3D_LIST_COUNT];
+    for (int list = 0; list < VX3D_LIST_COUNT; ++list)
+        before[list] = Global()->GetCount(static_cast<VX3D_DatabaseList>(list));
+    // Two materials, a mesh with a texture of its own, then a record cut short.
+    VxmBuilder bad;
+    bad.Header(1.93f).U16(2).LightingMaterial(1.93f, "shared_lm", 1, 0.25f).LightingMaterial(1.93f, "Other_LM", 2);
+    bad.U16(3).PlainNode("root", nullptr).U16(1).Str("hull").Str("root").Identity();
+    bad.Str(nullptr).U32(0).U32(1).Str("failed_file_texture").U32(0).Str(nullptr).U16(0);
+    bad.U16(1).U16(1).U16(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).U8(1).U16(0);
+    bad.U16(2).Str("lamp").Str("root").Identity().U8(2).F32(NAN);
+    Reports::Clear();
+    EXPECT_EQ(ReadVxm(bad.Bytes()), nullptr);
+    ExpectNothingRegistered();
+    for (int list = 0; list < VX3D_LIST_COUNT; ++list)
+        EXPECT_EQ(Global()->GetCount(static_cast<VX3D_DatabaseList>(list)), before[list]) << "list " << list;
+    EXPECT_EQ(Global()->FindElement("shared_lm", VX3D_LIST_LIGHTING_MATERIALS), nullptr);
+    EXPECT_EQ(Global()->FindElement("failed_file_texture", VX3D_LIST_TEXTURES), nullptr);
+
+    VxmBuilder good;
+    good.Header(1.93f).U16(1).LightingMaterial(1.93f, "SHARED_LM", 2, 0.75f);
+    good.U16(1).PlainNode("root", nullptr).U16(0).U16(0);
+    VX3D_Database* db = ReadVxm(good.Bytes());
+    ASSERT_NE(db, nullptr) << Reports::All();
+    auto* shared = static_cast<VX3D_LightingMaterial*>(Global()->FindElement("shared_lm", VX3D_LIST_LIGHTING_MATERIALS));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->m_diffuse, VX3D_Colour(0.75f, 0.75f, 0.75f));
+    EXPECT_EQ(shared->m_mode, 2);
+    // What was there before the failed read stays.
+    EXPECT_EQ(Global()->FindElement("default", VX3D_LIST_LIGHTING_MATERIALS), m_engine->GetDefaultLightingMaterial());
+    delete db;
 }
 
 TEST_F(VXMReader, DeepNestingIsRefused)
