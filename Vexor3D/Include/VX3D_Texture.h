@@ -65,8 +65,8 @@ public:
     VX3D_PixelFormat GetFormat(int slot) const;
 
     // Makes the slot's device texture exist; 0, or 1 when the headers cannot be
-    // read or the slot has no device. A texture whose files failed is not tried
-    // again until LoadHeader is called (the engine does after a detail change).
+    // read or the slot has no device. A texture whose files failed tries them
+    // again at every realise, without repeating the warnings of the first try.
     int Realise(int slot);
     VX3D_DeviceTexture* GetDeviceTexture(int slot);
     IDirect3DSurface8* GetDeviceSurface(int slot);
@@ -117,6 +117,7 @@ public:
     int m_address_v;
 
 private:
+    int ReadHeaders(bool report); // LoadHeader; warnings only when report is set
     void ResetHeader();
     void MarkMissing();
     bool InLockedLevel(int x, int y) const;

@@ -130,12 +130,17 @@ void VX3D_Texture::ResetHeader()
 void VX3D_Texture::MarkMissing()
 {
     // A texture that has a size (made in code, or loaded before) keeps it; one
-    // made by name is not tried again until its headers are reloaded.
+    // made by name is tried again, quietly, at its next realise.
     if (m_width == -1 || m_height == -1)
         m_load_failed = 1;
 }
 
 int VX3D_Texture::LoadHeader()
+{
+    return ReadHeaders(true);
+}
+
+int VX3D_Texture::ReadHeaders(bool report)
 {
     VX3D_GraphicsEngine* engine = GetGraphicsEngine();
     std::string base;
@@ -147,7 +152,8 @@ int VX3D_Texture::LoadHeader()
     if (base.size() + 7 > static_cast<size_t>(VX3D_TEXTURE_LEVEL_NAME_SIZE))
     {
         // Its level-file names would not fit; never open a cut-down name instead.
-        VX3D_Warning("Texture name '%s' is too long for its level files", GetName());
+        if (report)
+            VX3D_Warning("Texture name '%s' is too long for its level files", GetName());
         MarkMissing();
         return 1;
     }
@@ -187,18 +193,20 @@ int VX3D_Texture::LoadHeader()
         {
             m_width = width;
             m_height = height;
-            if ((m_flags & VX3D_TEXTURE_ANY_SIZE) == 0)
+            if (report && (m_flags & VX3D_TEXTURE_ANY_SIZE) == 0)
                 VX3D_ASSERT_AT(IsPowerOfTwo(width) && IsPowerOfTwo(height), kTextureFile, 891);
             if ((width >> (count - 1)) == 0)
             {
-                VX3D_Warning("MIPMAP: '%s' - Too many mipmap levels (width=%d,mipmaps=%d)", file, width,
-                             count);
+                if (report)
+                    VX3D_Warning("MIPMAP: '%s' - Too many mipmap levels (width=%d,mipmaps=%d)", file, width,
+                                 count);
                 ResetHeader();
                 return 1;
             }
             if (height <= 0)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height, height);
+                if (report)
+                    VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height, height);
                 ResetHeader();
                 return 1;
             }
@@ -209,21 +217,24 @@ int VX3D_Texture::LoadHeader()
         {
             if (format != previousFormat)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent texture format", file);
+                if (report)
+                    VX3D_Warning("MIPMAP: '%s' - Inconsistent texture format", file);
                 ResetHeader();
                 return 1;
             }
             if (width != previousWidth / 2)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width,
-                             previousWidth);
+                if (report)
+                    VX3D_Warning("MIPMAP: '%s' - Inconsistent width (this=%d,last=%d)", file, width,
+                                 previousWidth);
                 ResetHeader();
                 return 1;
             }
             if (height != previousHeight / 2)
             {
-                VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height,
-                             previousHeight);
+                if (report)
+                    VX3D_Warning("MIPMAP: '%s' - Inconsistent height (this=%d,last=%d)", file, height,
+                                 previousHeight);
                 ResetHeader();
                 return 1;
             }
@@ -267,9 +278,9 @@ int VX3D_Texture::Realise(int slot)
         return 1;
     if (m_width == -1 || m_height == -1)
     {
-        // Files that failed once are reported once; the engine reloads headers
-        // when the detail setting changes.
-        if (m_load_failed || LoadHeader() != 0)
+        // Files that failed are tried again (they may have appeared since);
+        // their warnings were given the first time.
+        if (ReadHeaders(m_load_failed == 0) != 0)
             return 1;
     }
     if (DeviceInSlot(slot) == nullptr)

@@ -149,7 +149,7 @@ TEST_F(TextureTest, SizesThatAreNotPowersOfTwo)
     EXPECT_EQ(anySize.GetWidth(), 300);
 }
 
-TEST_F(TextureTest, AMissingTextureIsReportedOnceNotOnEveryBind)
+TEST_F(TextureTest, AMissingTextureIsReportedOnceAndTriedAgainAtEveryRealise)
 {
     VX3D_Texture* texture = VX3D_Texture::FindOrCreate(m_db, "nothing", 0);
     for (int bind = 0; bind < 5; ++bind)
@@ -160,10 +160,27 @@ TEST_F(TextureTest, AMissingTextureIsReportedOnceNotOnEveryBind)
     EXPECT_LE(Reports::Warnings().size(), 1u);
     EXPECT_TRUE(texture->HasLoadFailed());
 
-    // Once the file is there, an explicit header reload (a detail change) finds it.
+    // Once the file is there, the next realise finds it by itself.
     WriteLevel("nothing", 0, 4, 4, 24);
-    EXPECT_EQ(texture->LoadHeader(), 0);
     EXPECT_EQ(texture->Realise(0), 0);
+    EXPECT_NE(texture->GetDeviceTexture(0), nullptr);
+    EXPECT_EQ(texture->GetWidth(), 4);
+    EXPECT_FALSE(texture->HasLoadFailed());
+
+    // A chain that does not halve warns at its first try only, and loads once mended.
+    WriteLevel("broken", 0, 8, 8, 24);
+    WriteLevel("broken", 1, 4, 4, 24);
+    WriteLevel("broken", 2, 1, 2, 24);
+    VX3D_Texture* broken = VX3D_Texture::FindOrCreate(m_db, "broken", 0);
+    Reports::Clear();
+    for (int bind = 0; bind < 5; ++bind)
+        EXPECT_EQ(broken->Realise(0), 1);
+    EXPECT_EQ(Reports::Warnings().size(), 1u);
+    EXPECT_TRUE(Reports::AnyWarningContains("Inconsistent width (this=1,last=4)"));
+    WriteLevel("broken", 2, 2, 2, 24);
+    EXPECT_EQ(broken->Realise(0), 0);
+    EXPECT_EQ(broken->m_first_level + broken->GetMipCount(), 3);
+    EXPECT_EQ(Reports::Warnings().size(), 1u);
 }
 
 TEST_F(TextureTest, NamesMustStayInsideTheTextureFolder)
