@@ -147,14 +147,10 @@ void VX3D_SpriteTableParser::ParseMaterial()
 
 void VX3D_SpriteTableParser::ParseSkip()
 {
-    // The text after "@skip" and its one delimiter: a line that ends at the
-    // keyword has no such text, and reading past its end is refused.
-    const char* rest = m_pCursor;
-    if (!rest || *rest == '\0')
-    {
-        VX3D_Warning("%s: @skip without \"off\" or a colour", m_path);
-        return;
-    }
+    // The text after "@skip" and its one delimiter. A line that ends at the
+    // keyword has none (nothing past its end is read): that is not "off", so
+    // it is read as a colour, which fails as one (the colour warning, white).
+    const char* rest = m_pCursor ? m_pCursor : "";
     if (strncasecmp(rest, "off", 3) == 0)
     {
         m_colour_key = 0;
@@ -320,7 +316,8 @@ int VX3D_SpriteTableParser::ParseEmitter()
         const char* token = NextToken();
         if (token[0] == '\0')
             continue;
-        if (Keyword(token, "@end_emitter", 12))
+        // The end marker is a whole token: "@end_emitterX" is a parameter.
+        if (Word(token, "@end_emitter"))
             break;
         if (Word(token, "type"))
         {

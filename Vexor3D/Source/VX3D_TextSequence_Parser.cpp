@@ -44,10 +44,11 @@ void VX3D_TextSequence_Parser::OnEndOfFile()
 
 void VX3D_TextSequence_Parser::AppendText(const char* text, int length)
 {
-    // A line longer than a page is split over as many pages as it needs.
+    // A line longer than a page is split over as many pages as it needs; the
+    // page in progress is ended first only when it holds text.
     while (length > 0)
     {
-        if (m_length + length > VX3D_TEXT_PAGE_MAX)
+        if (m_length > 0 && m_length + length > VX3D_TEXT_PAGE_MAX)
             EndPage();
         int n = length < VX3D_TEXT_PAGE_MAX ? length : VX3D_TEXT_PAGE_MAX;
         std::memcpy(m_text + m_length, text, static_cast<size_t>(n));

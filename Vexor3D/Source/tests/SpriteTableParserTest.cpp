@@ -118,12 +118,17 @@ TEST_F(SpriteTableTest, MaterialAndColourKeySettingsApplyToTheSpritesThatFollow)
     EXPECT_EQ(m_parser->m_key_colour, COLOUR_MAGENTA);
 }
 
-TEST_F(SpriteTableTest, SkipAtTheEndOfALineIsRefused)
+TEST_F(SpriteTableTest, SkipAtTheEndOfALineIsAnInvalidColour)
 {
-    Parse("@skip (0,1,0)\n@skip\n");
-    EXPECT_TRUE(WarnedAbout("@skip without"));
-    EXPECT_EQ(m_parser->m_colour_key, 1);
-    EXPECT_EQ(m_parser->m_key_colour, VX3D_Colour(0.0f, 1.0f, 0.0f));
+    for (const char* line : {"@skip\n", "@skip \n", "@SKIP\n"})
+    {
+        SCOPED_TRACE(line);
+        drawing::DrawReports::Clear();
+        Parse(std::string("@skip off\n@skip (0,1,0)\n") + line);
+        EXPECT_TRUE(WarnedAbout("Invalid colour"));
+        EXPECT_EQ(m_parser->m_colour_key, 1);
+        EXPECT_EQ(m_parser->m_key_colour, VX3D_Colour(1.0f, 1.0f, 1.0f));
+    }
 }
 
 TEST_F(SpriteTableTest, AnimationsAttachToSpritesAndUnknownOnesAreReported)
@@ -288,6 +293,24 @@ TEST_F(SpriteTableTest, SpriteNodesAndEmittersAreDefined)
     // An emitter without a "sprite" line makes nothing and says nothing about it.
     EXPECT_EQ(m_db->FindElement("empty", VX3D_LIST_NODES), nullptr);
     EXPECT_FALSE(WarnedAbout("empty"));
+}
+
+TEST_F(SpriteTableTest, OnlyTheWholeEndMarkerEndsAnEmitterBlock)
+{
+    Parse("spark tex 0 0 16 16\n"
+          "@sprite_node glow spark const (4,4) (1,1,1) billboard\n"
+          "@emitter jet\n"
+          "sprite glow\n"
+          "@end_emitterX\n"
+          "velocity 7\n"
+          "@END_EMITTER\n"
+          "after tex 0 0 8 8\n");
+    EXPECT_TRUE(WarnedAbout("Unknown particle emitter parameter '@end_emitterX'"));
+    auto* jet = static_cast<VX3D_ParticleEmitter*>(m_db->FindNode("jet", VX3D_TYPE_PARTICLE_EMITTER_TEMPLATE));
+    ASSERT_NE(jet, nullptr);
+    EXPECT_FLOAT_EQ(jet->GetVelocity(), 7.0f);
+    EXPECT_NE(Sprite("after"), nullptr);
+    EXPECT_EQ(Sprite("velocity"), nullptr);
 }
 
 TEST_F(SpriteTableTest, NegativeParticleCountIsRefused)

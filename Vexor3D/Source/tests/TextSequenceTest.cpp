@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_TextPage.h"
@@ -90,6 +91,26 @@ TEST_F(TextSequenceTest, PagesHoldAtMost1999Characters)
         total += PageText(s, i).size();
     }
     EXPECT_EQ(total, 600u + 4500u);
+
+    // A long line on an empty page (the file's first, or after "@cls") adds no
+    // empty page in front of itself.
+    struct Case
+    {
+        std::string file;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {std::string(2000, 'd') + "\n", {std::string(1999, 'd'), "d"}},
+        {std::string(1999, 'e') + "\n", {std::string(1999, 'e')}},
+        {"x\n@cls\n" + std::string(2500, 'f') + "\n", {"x", std::string(1999, 'f'), std::string(501, 'f')}},
+    };
+    for (const Case& c : cases)
+    {
+        VX3D_TextSequence* t = Load(c.file);
+        ASSERT_EQ(t->GetPageCount(), static_cast<int>(c.pages.size())) << c.file.size();
+        for (size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(PageText(t, static_cast<int>(i)), c.pages[i]) << c.file.size() << " page " << i;
+    }
 }
 
 TEST_F(TextSequenceTest, AnInvalidHoldIsRefused)
