@@ -9,7 +9,6 @@
 
 #include "Math/Math3D.h"
 
-class VX3D_Camera;
 class VX3D_ParticleEmitter;
 
 class VX3D_Particle
@@ -78,10 +77,3 @@ public:
     // The firing beam's length when it fired (the template never measures one).
     float m_beam_length;
 };
-
-// What a device draws for a particle: its template's sprite-node definition
-// as a camera-facing billboard of half size (definition size + expansion
-// rate x age), with the animation clock moved to (engine time - age) while the
-// definition's animation and colour are applied. Nothing without a
-// definition, a sprite or a camera, or when a size is not above 0.
-void VX3D_DrawParticleBillboard(const VX3D_Particle* particle, VX3D_Camera* camera);

@@ -1,15 +1,10 @@
-// VX3D_Particle: construction from the firing emitter, the three kinds'
-// updates and the billboard a device draws for a particle.
+// VX3D_Particle: construction from the firing emitter and the three kinds'
+// updates. The device draws particles (VX3D_Device::DrawParticle).
 #include "VX3D_Particle.h"
 
 #include "Utilities/SRandom.h"
-#include "VX3D_AnimationChannel.h"
-#include "VX3D_GraphicsEngine.h"
 #include "VX3D_Node.h"
 #include "VX3D_ParticleEmitter.h"
-#include "VX3D_Sprite.h"
-#include "VX3D_Sprite3D.h"
-#include "VX3D_SpriteNodeData.h"
 
 VX3D_Particle::VX3D_Particle(const VX3D_ParticleEmitter* emitter)
     : m_pTemplate(emitter ? emitter->GetTemplate() : nullptr), m_age(0.0f)
@@ -76,28 +71,4 @@ bool StraightParticle::Update(float dt)
     m_age += dt;
     m_matrix.T += m_matrix.Z * (dt * m_pTemplate->GetVelocity());
     return Vector3::LengthSquared(m_matrix.T - m_start) <= m_beam_length * m_beam_length;
-}
-
-void VX3D_DrawParticleBillboard(const VX3D_Particle* particle, VX3D_Camera* camera)
-{
-    if (!particle || !camera || !particle->m_pTemplate)
-        return;
-    const VX3D_ParticleEmitter* source = particle->m_pTemplate;
-    VX3D_SpriteNodeData* definition = source->GetDefinition();
-    if (!definition || !definition->GetSprite())
-        return;
-    const float growth = source->GetExpansionRate() * particle->m_age;
-    const Vector2 size(definition->GetSize().x + growth, definition->GetSize().y + growth);
-    if (!(size.x > 0.0f && size.y > 0.0f))
-        return;
-    VX3D_GraphicsEngine* engine = GetGraphicsEngine();
-    const float now = engine ? engine->GetTime() : 0.0f;
-    // The particle's animation runs from its own birth.
-    const float previous = VX3D_AnimationChannel::SetTime(now - particle->m_age);
-    definition->Update();
-    VX3D_Sprite* sprite = definition->GetSprite();
-    sprite->SetColour(definition->GetColour());
-    if (definition->IsVisible())
-        VX3D_Sprite3D::DrawBillboard3D(sprite, camera, particle->m_matrix.T, size);
-    VX3D_AnimationChannel::SetTime(previous);
 }

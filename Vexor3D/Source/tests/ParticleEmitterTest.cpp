@@ -340,37 +340,3 @@ TEST_F(ParticleEmitterTest, VxmEmitterNodesAreClonedFromGlobalTemplates)
     delete again;
     delete db;
 }
-
-TEST_F(ParticleEmitterTest, ParticleBillboardGrowsWithAgeAndNeedsADefinitionWithASprite)
-{
-    VX3D_ParticleEmitter_Spray bare(Global(), nullptr, "bare", nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
-    VX3D_ParticleEmitter_Spray tmpl(Global(), nullptr, "spray", m_definition, 0.0f, 2.0f, 1.0f, 1.0f, 1.0f);
-    std::unique_ptr<VX3D_ParticleEmitter> none(bare.Clone(m_scene, nullptr, "none"));
-    std::unique_ptr<VX3D_ParticleEmitter> e(tmpl.Clone(m_scene, nullptr, "e"));
-    VX3D_Node::m_current_world_matrix = Translated(0.0f, 0.0f, 20.0f);
-    std::unique_ptr<VX3D_Particle> nothing(none->CreateParticle(1));
-    std::unique_ptr<VX3D_Particle> p(e->CreateParticle(1));
-
-    VX3D_DrawParticleBillboard(nothing.get(), m_camera);
-    VX3D_DrawParticleBillboard(p.get(), m_camera); // the definition has no sprite yet
-    EXPECT_TRUE(m_device->m_fans.empty());
-
-    m_definition->SetSprite(new VX3D_Sprite(Global(), "spark sprite"));
-    m_definition->SetSize(Vector2(1.0f, 1.0f), true);
-    VX3D_DrawParticleBillboard(p.get(), m_camera);
-    ASSERT_EQ(m_device->m_fans.size(), 1u);
-    const float young = m_device->m_fans[0][1].x - m_device->m_fans[0][0].x;
-    p->SetAge(1.0f);
-    VX3D_DrawParticleBillboard(p.get(), m_camera);
-    ASSERT_EQ(m_device->m_fans.size(), 2u);
-    const float old = m_device->m_fans[1][1].x - m_device->m_fans[1][0].x;
-    EXPECT_NEAR(old, young * 3.0f, 0.01f);
-    // A size shrunk to nothing draws nothing.
-    VX3D_ParticleEmitter_Spray shrink(Global(), nullptr, "shrink", m_definition, 0.0f, -2.0f, 1.0f, 1.0f,
-                                      1.0f);
-    std::unique_ptr<VX3D_ParticleEmitter> s(shrink.Clone(m_scene, nullptr, "s"));
-    std::unique_ptr<VX3D_Particle> q(s->CreateParticle(1));
-    q->SetAge(1.0f);
-    VX3D_DrawParticleBillboard(q.get(), m_camera);
-    EXPECT_EQ(m_device->m_fans.size(), 2u);
-}
