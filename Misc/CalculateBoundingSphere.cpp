@@ -254,6 +254,23 @@ void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
             r2 = r * r;
         }
     }
+    // A moved centre is rounded, so a point on an earlier boundary (or the one
+    // just reached) can lie a rounding step outside: grow to the farthest point
+    // with the same one-step rounding up as the box sphere.
+    float far2 = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float d2 = Vector3::LengthSquared(out->centre - p[i]);
+        far2 = d2 > far2 ? d2 : far2;
+    }
+    if (r * r < far2)
+    {
+        r = std::sqrt(far2);
+        if (r * r < far2)
+        {
+            r = std::nextafter(r, INFINITY);
+        }
+    }
     out->radius = r;
 }
 

@@ -113,9 +113,11 @@ TEST(BoundingSphereTest, RitterKeepsTheFirstSphereWhenItHoldsEverything)
 TEST(BoundingSphereTest, RitterAndExactContainEveryPointOfACloud)
 {
     ReportCapture reports;
-    for (unsigned seed : {1u, 2u, 3u})
+    // Rounding leaves a point outside in only some sets: many seeds, several sizes.
+    for (unsigned seed = 1; seed <= 300; ++seed)
     {
-        std::vector<Vector3> points = Cloud(400, seed);
+        SCOPED_TRACE(seed);
+        std::vector<Vector3> points = Cloud(static_cast<int>(3 + seed * 7 % 400), seed);
         BoundingSphere box, ritter, exact;
         CalculateBoundingSphere(&box, points.data(), static_cast<int>(points.size()));
         CalculateBoundingSphereRitter(&ritter, points.data(), static_cast<int>(points.size()));

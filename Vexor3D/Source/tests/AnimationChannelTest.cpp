@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using sceneb::Reports;
 
 namespace
@@ -236,26 +239,32 @@ TEST_F(AnimationChannelTest, ChannelsWithoutKeysOrDurationEvaluateSafely)
 
 TEST_F(AnimationChannelTest, KeyListUpkeep)
 {
-    AnimationChannel<float> c(m_db, "k", 4);
-    c.m_duration = 4.0f;
-    for (int i = 0; i < 4; ++i)
-        c.SetKey(i, static_cast<float>(i), 1.0f);
-    c.MakeUniformIfEven();
-    EXPECT_TRUE(c.m_key_times.empty());
-
-    for (int i = 0; i < 4; ++i)
-        c.SetKey(i, static_cast<float>(i), 1.0f);
-    c.m_duration = 6.0f;
-    c.MakeUniformIfEven();
-    EXPECT_EQ(c.m_key_times.size(), 4u);
-
-    AnimationChannel<float> three(m_db, "three", 3);
-    three.m_duration = 3.0f;
-    three.SetKey(0, 0.0f, 1.0f);
-    three.SetKey(1, 0.1f, 1.0f);
-    three.SetKey(2, 0.2f, 1.0f);
-    three.MakeUniformIfEven();
-    EXPECT_EQ(three.m_key_times.size(), 3u);
+    // Only the gaps are compared with duration / keys: the first time is not
+    // compared with 0.
+    struct Case
+    {
+        std::vector<float> times;
+        float duration;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f, 2.0f, 3.0f}, 4.0f, true},
+        {{0.0f, 1.0f, 2.0f, 3.0f}, 6.0f, false},
+        {{0.0f, 0.1f, 0.2f}, 3.0f, false},
+        {{0.5f, 1.5f, 2.5f, 3.5f}, 4.0f, true},
+        {{0.5f, 1.5f, 2.5f, 3.6f}, 4.0f, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(k.times) + " over " + std::to_string(k.duration));
+        const int n = static_cast<int>(k.times.size());
+        AnimationChannel<float> c(m_db, "k", n);
+        c.m_duration = k.duration;
+        for (int i = 0; i < n; ++i)
+            c.SetKey(i, k.times[static_cast<size_t>(i)], 1.0f);
+        c.MakeUniformIfEven();
+        EXPECT_EQ(c.m_key_times.size(), k.emptied ? 0u : static_cast<size_t>(n));
+    }
 
     // A, A, B with times 0, 1, 2 keeps A, B with times 1, 2.
     AnimationChannel<float> r(m_db, "r", 3);
