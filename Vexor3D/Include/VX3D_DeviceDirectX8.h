@@ -104,6 +104,9 @@ public:
     HRESULT SetTextureCached(IDirect3DBaseTexture8* texture, uint32_t stage);
 
     IDirect3DDevice8* GetD3DDevice() const { return m_pD3DDevice; }
+    // True from a failed Reset until one succeeds: the frames in between make
+    // no native call at all (they draw nothing, and nothing is reported).
+    bool IsResetPending() const { return m_reset_pending; }
     const VX3D_RenderStateCache& GetStateCache() const { return m_state_cache; }
     VX3D_RenderStateCache& GetStateCache() { return m_state_cache; }
     VX3D_Batch2D& GetBatch2D() { return m_batch_2d; }
@@ -131,6 +134,8 @@ private:
     void PlaceWindow(const VX3D_DisplayMode* mode);
     void ReleaseDirect3DDevice();
     void ResetDevice();
+    // The native device for a frame's calls: null while a Reset is pending.
+    IDirect3DDevice8* FrameDevice() const { return m_reset_pending ? nullptr : m_pD3DDevice; }
     void UnbindResources();
     // The cursor sprite's animation and the software cursor, just before a present.
     void PresentCursor();

@@ -68,7 +68,7 @@ uint32_t VX3D_DeviceDirectX8::PackColour(const VX3D_Colour* colour)
 
 void VX3D_DeviceDirectX8::Clear(const VX3D_Rect* rect, const VX3D_Colour* colour)
 {
-    if (!m_pD3DDevice || !rect)
+    if (!FrameDevice() || !rect)
         return;
     D3DRECT r;
     r.x1 = static_cast<LONG>(rect->x);
@@ -81,7 +81,7 @@ void VX3D_DeviceDirectX8::Clear(const VX3D_Rect* rect, const VX3D_Colour* colour
 
 void VX3D_DeviceDirectX8::ClearZBuffer(const VX3D_Rect* rect)
 {
-    if (!m_pD3DDevice || !rect)
+    if (!FrameDevice() || !rect)
         return;
     D3DRECT r;
     r.x1 = static_cast<LONG>(std::lround(rect->x));
@@ -112,7 +112,7 @@ void VX3D_DeviceDirectX8::DrawTriangleFan(const ScreenVertex* v, uint32_t count)
     SetColourModulate(true);
     if (cfgVX3D_BATCH_2D_FANS == 0)
     {
-        if (!m_pD3DDevice)
+        if (!FrameDevice())
             return;
         CheckD3D(m_pD3DDevice->SetVertexShader(VX3D_FVF_SCREENVERTEX), "m_pD3DDevice->SetVertexShader", kFile, 1237);
         CheckD3D(m_pD3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, count - 2, v, sizeof(ScreenVertex)),
@@ -135,7 +135,7 @@ void VX3D_DeviceDirectX8::DrawTriangleFanSpecular(const ScreenVertexSpecular* v,
     SetCullMode(0);
     SetSpecular(true);
     SetColourModulate(true);
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return;
     CheckD3D(m_pD3DDevice->SetVertexShader(VX3D_FVF_SCREENVERTEX_SPECULAR), "m_pD3DDevice->SetVertexShader", kFile,
              1209);
@@ -160,7 +160,7 @@ void VX3D_DeviceDirectX8::DrawLineStrip(const Vector4* points, const VX3D_Colour
     }
     SetClipping(false);
     SetCullMode(0);
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return;
     CheckD3D(m_pD3DDevice->SetVertexShader(kLineFVF), "m_pD3DDevice->SetVertexShader", kFile, 1264);
     CheckD3D(m_pD3DDevice->DrawPrimitiveUP(D3DPT_LINESTRIP, count - 1, vertices, sizeof(LineVertex)),
@@ -278,7 +278,7 @@ void VX3D_DeviceDirectX8::ReleaseTextures(int /*kind*/, bool release)
 
 void VX3D_DeviceDirectX8::CopyRenderTargetToTexture(VX3D_Texture* texture, const VX3D_Rect* rect)
 {
-    if (!m_pD3DDevice || !texture)
+    if (!FrameDevice() || !texture)
         return;
     RECT source;
     POINT destination = {0, 0};
@@ -301,7 +301,7 @@ void VX3D_DeviceDirectX8::CopyRenderTargetToTexture(VX3D_Texture* texture, const
 void* VX3D_DeviceDirectX8::CreateVertexBuffer(uint32_t bytes, uint32_t vertexFormat, const void* data)
 {
     VX3D_ASSERT_AT(m_pD3DDevice != nullptr, kFile, 347);
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return nullptr;
     IDirect3DVertexBuffer8* buffer = nullptr;
     if (FAILED(CheckD3D(m_pD3DDevice->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, vertexFormat, D3DPOOL_DEFAULT,
@@ -321,7 +321,7 @@ void* VX3D_DeviceDirectX8::CreateVertexBuffer(uint32_t bytes, uint32_t vertexFor
 void* VX3D_DeviceDirectX8::CreateIndexBuffer(uint32_t bytes, const void* data)
 {
     VX3D_ASSERT_AT(m_pD3DDevice != nullptr, kFile, 330);
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return nullptr;
     IDirect3DIndexBuffer8* buffer = nullptr;
     if (FAILED(CheckD3D(m_pD3DDevice->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
@@ -375,7 +375,7 @@ int VX3D_DeviceDirectX8::GetNativeHandle(int kind, void** out)
     {
     case VX3D_NATIVE_RENDER_TARGET:
     {
-        if (!m_pD3DDevice || !out)
+        if (!FrameDevice() || !out)
             return VX3D_NATIVE_NOT_AVAILABLE;
         IDirect3DSurface8* surface = nullptr;
         CheckD3D(m_pD3DDevice->GetRenderTarget(&surface), "m_pD3DDevice->GetRenderTarget", kFile, 1450);
@@ -383,8 +383,9 @@ int VX3D_DeviceDirectX8::GetNativeHandle(int kind, void** out)
         return VX3D_NATIVE_FOUND;
     }
     case VX3D_NATIVE_DEVICE:
+        // None while a Reset is pending: the buffer paths then draw nothing.
         if (out)
-            *out = m_pD3DDevice;
+            *out = FrameDevice();
         return VX3D_NATIVE_FOUND;
     case 0:
     case 2:

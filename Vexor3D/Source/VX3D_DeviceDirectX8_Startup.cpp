@@ -262,6 +262,8 @@ void VX3D_DeviceDirectX8::UnbindResources()
 
 void VX3D_DeviceDirectX8::ResetDevice()
 {
+    // What is released now goes through the native device as usual.
+    m_reset_pending = false;
     if (VX3D_GraphicsEngine* engine = GetGraphicsEngine())
         engine->ReleaseDeviceResources(m_slot);
     if (m_pWorkspace)
@@ -275,10 +277,12 @@ void VX3D_DeviceDirectX8::ResetDevice()
         m_reset_pending = true;  // skip frames until a Reset succeeds
         return;
     }
-    m_reset_pending = false;
     if (m_pWorkspace)
         m_pWorkspace->CreateBuffers();
     m_batch_2d.Create(this, 1000);
+    // The new buffers hold nothing yet, and the frame's clears went to the old
+    // ones: clear colour and depth, or the frame is drawn against a stale depth.
+    m_pD3DDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 void VX3D_DeviceDirectX8::BeginScene(VX3D_Camera* camera)
@@ -290,7 +294,7 @@ void VX3D_DeviceDirectX8::BeginScene(VX3D_Camera* camera)
     if (level == D3DERR_DEVICENOTRESET || (m_reset_pending && level == D3D_OK))
         ResetDevice();
     if (m_reset_pending)
-        return;  // the reset failed: skip this frame, try again next one
+        return;  // the reset failed: the whole frame is skipped, the next one tries again
     VX3D_Device::BeginScene(camera);
     CheckD3D(m_pD3DDevice->BeginScene(), "m_pD3DDevice->BeginScene", kFile, 952);
 }

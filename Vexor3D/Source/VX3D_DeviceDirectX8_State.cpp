@@ -34,6 +34,8 @@ HRESULT VX3D_DeviceDirectX8::SetRenderState(int index, uint32_t value)
         return D3DERR_INVALIDCALL;
     if (m_state_cache.m_render_states[index] == value)
         return D3D_OK;
+    if (m_reset_pending)
+        return D3D_OK;  // nothing reaches the lost device; the reset resends every state
     HRESULT hr = D3DERR_INVALIDCALL;
     if (m_pD3DDevice)
         hr = CheckD3D(m_pD3DDevice->SetRenderState(kCachedStates[index], value), "m_pD3DDevice->SetRenderState",
@@ -51,6 +53,8 @@ HRESULT VX3D_DeviceDirectX8::SetTextureStageState(uint32_t stage, uint32_t state
         return D3DERR_INVALIDCALL;
     if (m_state_cache.m_stage_states[stage][state] == value)
         return D3D_OK;
+    if (m_reset_pending)
+        return D3D_OK;
     HRESULT hr = D3DERR_INVALIDCALL;
     if (m_pD3DDevice)
         hr = CheckD3D(m_pD3DDevice->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value),
@@ -65,6 +69,8 @@ HRESULT VX3D_DeviceDirectX8::SetTextureCached(IDirect3DBaseTexture8* texture, ui
         return D3DERR_INVALIDCALL;
     const uintptr_t key = reinterpret_cast<uintptr_t>(texture);
     if (m_state_cache.m_textures[stage] == key)
+        return D3D_OK;
+    if (m_reset_pending)
         return D3D_OK;
     HRESULT hr = D3DERR_INVALIDCALL;
     if (m_pD3DDevice)
@@ -154,7 +160,7 @@ void VX3D_DeviceDirectX8::SetCullMode(int mode)
 
 void VX3D_DeviceDirectX8::SetWorldTransform(const Matrix34& world)
 {
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return;
     D3DMATRIX m;
     m._11 = world.X.x, m._12 = world.X.y, m._13 = world.X.z, m._14 = 0.0f;
@@ -171,6 +177,9 @@ void VX3D_DeviceDirectX8::SetTexture(VX3D_Texture* texture, int stage)
         return;
     if (stage == 0)
         m_pStage0Texture = texture;
+    // No device texture is made for a frame that cannot draw.
+    if (m_reset_pending)
+        return;
     IDirect3DBaseTexture8* native = nullptr;
     if (texture)
     {
@@ -213,7 +222,7 @@ void VX3D_DeviceDirectX8::SetDefaultRenderStates()
     SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     SetTextureCached(nullptr, 0);
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return;
     m_pD3DDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     m_pD3DDevice->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
@@ -226,7 +235,7 @@ void VX3D_DeviceDirectX8::SetDefaultRenderStates()
 
 void VX3D_DeviceDirectX8::SetCamera(VX3D_Camera* camera)
 {
-    if (!camera || !m_pD3DDevice)
+    if (!camera || !FrameDevice())
         return;
     m_batch_2d.Flush();
     const float* vp = camera->GetViewport();

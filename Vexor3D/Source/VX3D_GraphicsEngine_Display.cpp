@@ -94,7 +94,11 @@ VX3D_Device* VX3D_GraphicsEngine::CreateDevice(int slot, int deviceType, int req
     m_pDevices[slot] = device;
     if (device->Open(display, request, fullscreen, mode) != 0)
     {
+        // The failed device's window never got the saved word: destroying it
+        // must not replace the word with that window's empty one.
+        const LONG_PTR saved = m_saved_window_user_data;
         DestroyDevice(slot);
+        m_saved_window_user_data = saved;
         return nullptr;
     }
     m_active.store(true, std::memory_order_release);

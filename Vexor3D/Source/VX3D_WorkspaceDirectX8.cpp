@@ -111,6 +111,9 @@ void VX3D_WorkspaceDirectX8::LockVertexBuffer(bool specular, uint32_t count, voi
 void VX3D_WorkspaceDirectX8::LockIndexBuffer(uint32_t count, void** out)
 {
     *out = nullptr;
+    // A device that cannot draw now (a Reset pending) has no buffers to give.
+    if (!m_index_buffer_d3d && !GetNativeDevice())
+        return;
     VX3D_ASSERT_AT(m_index_buffer_d3d != nullptr, kFile, 695);
     if (!m_index_buffer_d3d || count == 0)
         return;

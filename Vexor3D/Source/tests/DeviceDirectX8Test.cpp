@@ -3,11 +3,15 @@
 // formats, refused fans and lines, lost-device recovery and failed resets.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Platform/Win32/WindowSurface.h"
 #include "VX3D_DisplayDevice.h"
+#include "VX3D_Texture.h"
 #include "VX3D_TextureMaterial.h"
+#include "VX3D_Workspace.h"
 #include "support/DevicesTestSupport.h"
 
 namespace
@@ -312,27 +316,109 @@ TEST_F(DeviceDirectX8Test, LostDeviceIsResetOnceItCanBe)
     EXPECT_EQ(Pixel(device, 5, 5), 0x00FF00u);
 }
 
-TEST_F(DeviceDirectX8Test, FailedResetSkipsFramesAndRetries)
+// A frame as the viewer draws one: clears, then the bracket.
+void BeginFrame(VX3D_DeviceDirectX8* device)
+{
+    const VX3D_Colour black = {0.0f, 0.0f, 0.0f};
+    const VX3D_Rect all = {0.0f, 0.0f, 800.0f, 600.0f};
+    device->Clear(&all, &black);
+    device->ClearZBuffer(&all);
+    device->BeginScene(nullptr);
+}
+
+// The frame's drawing, then its end: a filled rectangle half way into the
+// depth range, a fan, a line, a texture bind and a workspace batch.
+void DrawAndPresent(VX3D_DeviceDirectX8* device, VX3D_Texture* texture)
+{
+    const VX3D_Colour red = {1.0f, 0.0f, 0.0f};
+    const VX3D_Rect box = {100.0f, 100.0f, 50.0f, 50.0f};
+    device->FillRect2D(&box, 0.5f, &red, nullptr);
+    const ScreenVertex fan[3] = {{300, 300, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                 {340, 300, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                                 {300, 340, 0.5f, 1, 0xFF00FF00u, 0, 0}};
+    device->DrawTriangleFan(fan, 3);
+    const Vector4 line[2] = {{10, 500, 0.5f, 1}, {60, 500, 0.5f, 1}};
+    device->DrawLineStrip(line, &red, 2);
+    device->SetTexture(texture, 0);
+    device->SetTexture(nullptr, 0);
+    if (VX3D_Workspace* ws = device->GetWorkspace())
+    {
+        if (ws->BeginBatch(false) == 0)
+            ws->UnlockBuffers();
+        ws->Flush();
+    }
+    device->EndScene();
+    device->Present();
+}
+
+// How many times each native call has been made so far.
+std::vector<unsigned> CallCounts()
+{
+    std::vector<unsigned> counts;
+    for (int call = 0; call < static_cast<int>(D3D8Call::Count); ++call)
+        counts.push_back(D3D8_GetCallCount(static_cast<D3D8Call>(call)));
+    return counts;
+}
+
+// The calls made since before, other than the ignored ones, as text ("" for none).
+std::string CallsSince(const std::vector<unsigned>& before, std::initializer_list<D3D8Call> ignored = {})
+{
+    std::string made;
+    const std::vector<unsigned> now = CallCounts();
+    for (size_t call = 0; call < now.size(); ++call)
+    {
+        bool skip = false;
+        for (D3D8Call i : ignored)
+            skip = skip || static_cast<size_t>(i) == call;
+        if (!skip && now[call] != before[call])
+            made += " call " + std::to_string(call) + " x" + std::to_string(now[call] - before[call]);
+    }
+    return made;
+}
+
+TEST_F(DeviceDirectX8Test, FailedResetSkipsTheWholeFrameAndTheResetFrameDrawsOnClearedBuffers)
 {
     VX3D_DeviceDirectX8* device = Open(mode800);
     ASSERT_NE(device, nullptr);
+    VX3D_Texture* missing = VX3D_Texture::FindOrCreate(nullptr, "not_there", 0);
     D3D8_SetLostState(D3D8LostState::NotReset);
-    D3D8_FailCall(D3D8Call::Reset, D3DERR_INVALIDCALL, 1);
-    D3D8_ResetCallCounts();
+    D3D8_FailCall(D3D8Call::Reset, D3DERR_INVALIDCALL, 2);
     devtest::GetReports().Clear();
-    device->BeginScene(nullptr);
-    device->EndScene();
-    device->Present();
-    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::BeginScene), 0u);
-    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::Present), 0u);
-    EXPECT_TRUE(devtest::AnyContains(devtest::GetReports().errors, "m_pD3DDevice->Reset"));
 
-    device->BeginScene(nullptr);
-    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::Reset), 2u);
-    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::BeginScene), 1u);
-    device->EndScene();
-    device->Present();
-    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::Present), 1u);
+    // The frame whose reset fails makes no native call after the reset.
+    BeginFrame(device);
+    EXPECT_TRUE(device->IsResetPending());
+    std::vector<unsigned> before = CallCounts();
+    DrawAndPresent(device, missing);
+    EXPECT_EQ(CallsSince(before), "");
+
+    // The next one tries the reset again (it fails again) and makes no other
+    // call than the reset's own (which unbinds textures, stream and indices
+    // first): not even its clears.
+    before = CallCounts();
+    BeginFrame(device);
+    DrawAndPresent(device, missing);
+    EXPECT_EQ(CallsSince(before, {D3D8Call::Reset, D3D8Call::TestCooperativeLevel, D3D8Call::SetTexture,
+                                  D3D8Call::SetStreamSource, D3D8Call::SetIndices}),
+              "");
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::Reset), before[int(D3D8Call::Reset)] + 1u);
+
+    // Only the resets are reported, once each.
+    EXPECT_EQ(devtest::GetReports().errors.size(), 2u);
+    for (const std::string& error : devtest::GetReports().errors)
+        EXPECT_NE(error.find("m_pD3DDevice->Reset"), std::string::npos) << error;
+    EXPECT_TRUE(devtest::GetReports().warnings.empty());
+
+    // The third resets and draws in full, against cleared buffers.
+    before = CallCounts();
+    BeginFrame(device);
+    EXPECT_FALSE(device->IsResetPending());
+    DrawAndPresent(device, missing);
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::BeginScene), before[int(D3D8Call::BeginScene)] + 1u);
+    EXPECT_EQ(D3D8_GetCallCount(D3D8Call::Present), before[int(D3D8Call::Present)] + 1u);
+    EXPECT_EQ(Pixel(device, 120, 120), 0xFF0000u);
+    EXPECT_EQ(Pixel(device, 305, 305), 0x00FF00u);
+    EXPECT_EQ(Pixel(device, 200, 200), 0x000000u);
 }
 
 TEST_F(DeviceDirectX8Test, FramesWithoutANativeDeviceAreSkipped)

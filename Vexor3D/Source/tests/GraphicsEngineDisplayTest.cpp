@@ -145,11 +145,26 @@ TEST_F(GraphicsEngineDisplayTest, MainWindowUserDataSurvivesRecreationBeforeTheC
 {
     Start();
     ASSERT_EQ(engine->UpdateDisplay(2), 0);
-    SetWindowLongA(engine->GetWindowHandle(), GWL_USERDATA, 0x1234);
-    options.m_fullscreen = 1;
-    ASSERT_EQ(engine->UpdateDisplay(2), 0);
-    EXPECT_EQ(s_user_data_at_callback, 0x1234);
-    EXPECT_EQ(GetWindowLongA(engine->GetWindowHandle(), GWL_USERDATA), 0x1234);
+    struct Case
+    {
+        const char* what;
+        LONG_PTR word;
+        bool firstCreationFails; // then the 800 x 600 x 16 retry makes the device
+    };
+    const Case cases[] = {{"full screen", 0x1234, false}, {"windowed after a failed creation", 0x5678, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetWindowLongA(engine->GetWindowHandle(), GWL_USERDATA, c.word);
+        options.m_fullscreen = options.m_fullscreen ? 0 : 1;
+        if (c.firstCreationFails)
+            D3D8_FailCall(D3D8Call::CreateDevice, D3DERR_NOTAVAILABLE, 1);
+        const int created = s_created_calls;
+        ASSERT_EQ(engine->UpdateDisplay(2), 0);
+        EXPECT_EQ(s_created_calls, created + 1);
+        EXPECT_EQ(s_user_data_at_callback, c.word);
+        EXPECT_EQ(GetWindowLongA(engine->GetWindowHandle(), GWL_USERDATA), c.word);
+    }
 }
 
 TEST_F(GraphicsEngineDisplayTest, ModeChangeWithASecondDeviceRecreatesTheMain)
