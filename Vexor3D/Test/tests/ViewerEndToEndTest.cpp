@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "VX3D_Database.h"
@@ -565,4 +566,32 @@ TEST_F(ViewerEndToEnd, KeysWriteNoLinesOfTheirOwnToTheLog)
         EXPECT_TRUE(known) << "'" << line << "' in:\n" << m_run.Log();
     }
     EXPECT_NE(m_run.Find("Writing 1 nodes ...\r\n"), std::string::npos) << m_run.Log();
+}
+
+TEST_F(ViewerEndToEnd, TheReadmeDemoTurnsTheModelItAdds)
+{
+    // scripts/demo.input as run-viewer.sh runs it, and the same without the drag.
+    const std::filesystem::path root =
+        std::filesystem::path(VX3D_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
+    const std::string demo = viewertest::ReadFile((root / "scripts" / "demo.input").string());
+    ASSERT_NE(demo.find("press left"), std::string::npos) << demo;
+    std::string still;
+    std::istringstream lines(demo);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("press", 0) != 0 && line.rfind("move", 0) != 0 && line.rfind("release", 0) != 0)
+            still += line + "\n";
+    Bitmap turned, unturned;
+    RunScript(demo);
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &turned)) << m_run.Output();
+    std::filesystem::remove(m_run.Path("screenshot.bmp"));
+    RunScript(still);
+    ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &unturned)) << m_run.Output();
+    ASSERT_EQ(turned.width, unturned.width);
+    // The middle of the picture shows only the added model, in front of the
+    // logo: the drag turned it, so its texture moved.
+    int different = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 350; x < 450; ++x)
+            different += turned.At(x, y) != unturned.At(x, y) ? 1 : 0;
+    EXPECT_GT(different, 1000);
 }
