@@ -2,6 +2,7 @@
 // handle calls, directory search, rename and the attribute calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,11 @@ DWORD ErrnoToWin32(int error)
         return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     default:
         return ERROR_INVALID_FUNCTION;
     }
@@ -160,6 +166,14 @@ DWORD ErrnoToWin32(int error)
 void SetErrnoError()
 {
     SetLastError(ErrnoToWin32(errno));
+}
+
+// Windows has no signal for a file that grows past a limit: a write past it
+// fails like any other. Set before the first file is opened for writing.
+void IgnoreFileSizeSignal()
+{
+    static const bool ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)ignored;
 }
 
 } // namespace
@@ -332,6 +346,8 @@ FILE* VexorFOpen(const char* windowsPath, const char* mode)
         errno = EACCES;
         return nullptr;
     }
+    if (hostMode.find_first_of("wa+") != std::string::npos)
+        IgnoreFileSizeSignal();
     return std::fopen(path.c_str(), hostMode.c_str());
 }
 
@@ -420,6 +436,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         return INVALID_HANDLE_VALUE;
     }
     bool existed = stat(path.c_str(), &st) == 0;
+    if (write)
+        IgnoreFileSizeSignal();
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = open(path.c_str(), flags, mode);
     if (fd < 0)
@@ -500,6 +518,19 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
     }
     if (bytesWritten)
         *bytesWritten = total;
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+    auto file = FindFile(handle);
+    if (!file)
+        return FALSE;
+    if (fsync(file->fd) != 0)
+    {
+        SetErrnoError();
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -612,6 +643,50 @@ BOOL MoveFileA(LPCSTR existingName, LPCSTR newName)
     return TRUE;
 }
 
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags)
+{
+    if (!(flags & MOVEFILE_REPLACE_EXISTING))
+        return MoveFileA(existingName, newName);
+    if (!existingName || !newName)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string from = VexorMapPath(existingName);
+    const std::string to = VexorMapPath(newName);
+    struct stat source, target;
+    if (lstat(from.c_str(), &source) != 0)
+    {
+        SetErrnoError();
+        return FALSE;
+    }
+    // Only a file replaces a file (or a link): a folder, device or pipe of that name stays.
+    if (lstat(to.c_str(), &target) == 0 &&
+        ((!S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) || !S_ISREG(source.st_mode)))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+    {
+        SetErrnoError();
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH)
+    {
+        // The rename is on the disk once its folder is.
+        const size_t slash = to.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            fsync(fd);
+            close(fd);
+        }
+    }
+    return TRUE;
+}
+
 BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
 {
     if (!existingName || !newName)
@@ -666,6 +741,8 @@ DWORD AttributesOf(const struct stat& st, const std::string& name)
     DWORD attributes = 0;
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DEVICE;
     if ((st.st_mode & S_IWUSR) == 0)
         attributes |= FILE_ATTRIBUTE_READONLY;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..")

@@ -16,6 +16,7 @@
 #include "Utilities/BaseTypes.h"
 
 class VX3D_Database;
+class VX3D_FileWriter;
 
 class VX3D_Stream
 {
@@ -58,7 +59,9 @@ protected:
 };
 
 // What the binary and text file streams share: the open file or the memory
-// copy of it, opening, writing and closing.
+// copy of it, opening, writing and closing. Written files go through a
+// VX3D_FileWriter: Close replaces the file only after a complete write, and a
+// failed stream leaves the earlier file as it was.
 class VX3D_FileStream : public VX3D_Stream
 {
 public:
@@ -70,7 +73,9 @@ public:
     void Write(const void* bytes, unsigned count) override;
     void WriteBlock(const void* bytes, unsigned count) override;
     bool Read(void* destination, unsigned count) override { return ReadChecked(destination, count); }
-    // Frees the memory copy, or closes the file (a failed close fails the stream).
+    // Frees the memory copy, or closes the file (a failed close fails the
+    // stream); a written file replaces the earlier one here unless the stream
+    // has failed (a failed replacement fails it).
     void Close() override;
 
 protected:
@@ -83,9 +88,12 @@ protected:
                              size_t* size);
     // A new copy of size bytes with spare bytes past them; null without memory.
     static u8* CopyBuffer(const void* bytes, unsigned size, size_t spare);
+    // Starts writing name through a new writer; false when it cannot be created.
+    bool BeginWrite(const char* name);
 
     FILE* m_pFile = nullptr;       // null when closed or copied to memory
     u8* m_pMemory = nullptr;       // the memory copy, owned
     u8* m_pEnd = nullptr;          // one past the last byte of the data
     u8* m_pPosition = nullptr;
+    VX3D_FileWriter* m_pWriter = nullptr; // owned while a file is written
 };

@@ -48,8 +48,7 @@ int VX3D_BinaryFileStream::OpenWrite(const char* name)
     SetWriteVersion();
     if (!name)
         return 1;
-    m_pFile = VexorFOpen(name, "wb");
-    return m_pFile ? 0 : 1;
+    return BeginWrite(name) ? 0 : 1;
 }
 
 void VX3D_BinaryFileStream::SetWriteVersion()

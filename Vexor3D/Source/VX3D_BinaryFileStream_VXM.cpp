@@ -18,6 +18,7 @@
 #include "VX3D_AnimationChannel.h"
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
+#include "VX3D_FileWriter.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Node.h"
@@ -665,6 +666,8 @@ int VX3D_BinaryFileStream::WriteDatabase(VX3D_Database* database, VX3D_Node* sta
             WriteAnimRefs();
     }
     if (m_pFile && (std::fflush(m_pFile) != 0 || std::ferror(m_pFile)))
+        SetFailed();
+    if (m_pWriter && !m_pWriter->Flush())
         SetFailed();
     if (HasFailed()) {
         VX3D_Error("Could not write '%s'", OrEmpty(m_file_name));

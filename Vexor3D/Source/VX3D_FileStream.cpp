@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "VX3D_FileWriter.h"
 #include "VX3D_Util.h"
 
 VX3D_FileStream::~VX3D_FileStream()
@@ -52,8 +53,23 @@ u8* VX3D_FileStream::CopyBuffer(const void* bytes, unsigned size, size_t spare)
     return buffer;
 }
 
+bool VX3D_FileStream::BeginWrite(const char* name)
+{
+    m_pWriter = new (std::nothrow) VX3D_FileWriter;
+    if (m_pWriter && m_pWriter->Open(name))
+        return true;
+    delete m_pWriter;
+    m_pWriter = nullptr;
+    return false;
+}
+
 void VX3D_FileStream::Write(const void* bytes, unsigned count)
 {
+    if (m_pWriter) {
+        if (!m_pWriter->Write(bytes, count))
+            m_failed = true;
+        return;
+    }
     if (!m_pFile) {
         m_failed = true;
         return;
@@ -71,12 +87,27 @@ void VX3D_FileStream::WriteBlock(const void* bytes, unsigned count)
 {
     if (count == 0)
         return;
+    if (m_pWriter) {
+        if (!m_pWriter->Write(bytes, count))
+            m_failed = true;
+        return;
+    }
     if (!m_pFile || std::fwrite(bytes, count, 1, m_pFile) != 1)
         m_failed = true;
 }
 
 void VX3D_FileStream::Close()
 {
+    if (m_pWriter) {
+        // A stream that failed replaces nothing; a failed write to the file is
+        // reported by the writer.
+        if (m_failed && !m_pWriter->HasFailed())
+            m_pWriter->Abandon();
+        else if (!m_pWriter->Commit())
+            m_failed = true;
+        delete m_pWriter;
+        m_pWriter = nullptr;
+    }
     if (m_pMemory) {
         delete[] m_pMemory;
         m_pMemory = nullptr;

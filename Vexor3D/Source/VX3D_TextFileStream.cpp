@@ -53,8 +53,7 @@ int VX3D_TextFileStream::OpenWrite(const char* name)
     m_version = chooser.GetVersion();
     if (!name)
         return 1;
-    m_pFile = VexorFOpen(name, "wt");
-    return m_pFile ? 0 : 1;
+    return BeginWrite(name) ? 0 : 1;
 }
 
 char* VX3D_TextFileStream::ReadLine()

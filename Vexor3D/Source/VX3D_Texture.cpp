@@ -7,6 +7,7 @@
 #include "VX3D_Device.h"
 #include "VX3D_DeviceTexture.h"
 #include "VX3D_Dot3Util.h"
+#include "VX3D_FileWriter.h"
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_PathCheck.h"
 #include "VX3D_Texture_Loader.h"
@@ -603,8 +604,9 @@ int VX3D_Texture::SaveBMP(const char* fileName)
     const u8* bits = static_cast<const u8*>(Lock(0, &pitch, 0, 0));
     if (bits == nullptr)
         return 1;
-    FILE* file = VexorFOpen(fileName, "wb");
-    if (file == nullptr)
+    // The earlier file of that name is replaced only by a complete picture.
+    VX3D_FileWriter file;
+    if (!file.Open(fileName))
     {
         VX3D_Error("Cannot create '%s'", fileName);
         Unlock(0);
@@ -621,7 +623,7 @@ int VX3D_Texture::SaveBMP(const char* fileName)
     PutU32(header + 22, static_cast<u32>(m_height));
     PutU16(header + 26, 1);
     PutU16(header + 28, static_cast<u32>(8 * outputBpp));
-    bool ok = fwrite(header, sizeof(header), 1, file) == 1;
+    bool ok = file.Write(header, sizeof(header));
 
     std::vector<u8> row(static_cast<size_t>(paddedRow), 0);
     for (int y = m_height - 1; ok && y >= 0; --y)
@@ -636,15 +638,11 @@ int VX3D_Texture::SaveBMP(const char* fileName)
                 WriteLittleEndian(d, VX3D_ConvertPixel(ReadLittleEndian(s, sourceBpp), source, output),
                                   outputBpp);
         }
-        ok = fwrite(row.data(), row.size(), 1, file) == 1;
+        ok = file.Write(row.data(), row.size());
     }
-    if (fclose(file) != 0)
-        ok = false;
     Unlock(0);
-    if (!ok)
-    {
-        VX3D_Error("Cannot write '%s'", fileName);
+    // Commit reports its own failure.
+    if (!file.Commit())
         return 1;
-    }
     return 0;
 }

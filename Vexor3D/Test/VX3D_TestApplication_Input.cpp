@@ -454,6 +454,8 @@ void VX3D_Test_Application::SaveCurrentModel()
     const char* name = ChooseSaveFile();
     if (!name || !name[0])
         return;
+    // The stream writes beside the file and replaces it only after a complete
+    // write; a failure is reported there and leaves the earlier file.
     VX3D_BinaryFileStream stream;
     if (stream.OpenWrite(name) != 0)
     {

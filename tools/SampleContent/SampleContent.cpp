@@ -17,14 +17,7 @@ namespace
 {
 bool WriteText(const std::string& path, const std::string& text)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-    {
-        std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteWholeFile(path, text.data(), text.size());
 }
 
 // A soft round glow of radius r centred in the square at (x0, y0).

@@ -27,6 +27,9 @@ struct Image
 int WriteAll(const std::string& folder);
 
 // --- pieces (SampleTextures.cpp)
+// The whole file through the engine's file writer; false (reported on stderr)
+// when it could not be written.
+bool WriteWholeFile(const std::string& path, const void* bytes, size_t size);
 // An uncompressed TGA, 24-bit, or 32-bit when alpha is set; false on a write error.
 bool WriteTGA(const std::string& path, const Image& image, bool alpha);
 // Level 0 as name.tga, then halved levels name_1.tga .. down to 1 x 1 (at most 9).

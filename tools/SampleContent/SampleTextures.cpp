@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "VX3D_FileWriter.h"
+
 namespace SampleContent
 {
 bool WriteTGA(const std::string& path, const Image& image, bool alpha)
@@ -27,14 +29,25 @@ bool WriteTGA(const std::string& path, const Image& image, bool alpha)
             if (alpha)
                 bytes.push_back(uint8_t(p >> 24));
         }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+bool WriteWholeFile(const std::string& path, const void* bytes, size_t size)
+{
+    // An earlier file of that name is replaced only by a complete one.
+    VX3D_FileWriter file;
+    if (!file.Open(path.c_str()))
     {
         std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
         return false;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    file.Write(bytes, size);
+    if (!file.Commit())
+    {
+        std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 namespace

@@ -115,6 +115,8 @@ TEST_F(Streams, NonUnitMatrixRowsAreNormalisedWithAWarning)
 TEST_F(Streams, WriterRefusesStringsItCannotStore)
 {
     ScratchFolder folder;
+    const std::vector<unsigned char> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    folder.Write("out.bin", earlier);
     VX3D_BinaryFileStream s;
     ASSERT_EQ(s.OpenWrite("out.bin"), 0);
     EXPECT_FLOAT_EQ(s.GetVersion(), 1.93f);
@@ -128,8 +130,19 @@ TEST_F(Streams, WriterRefusesStringsItCannotStore)
     EXPECT_TRUE(s.HasFailed());
     EXPECT_EQ(Reports::Count(Reports::Errors(), "70000"), 1);
     s.Close();
-    std::vector<unsigned char> bytes = folder.Read("out.bin");
-    EXPECT_EQ(bytes, (std::vector<unsigned char>{0, 0, 0, 0, 2, 0, 'a', 'b', 0, 0}));
+    // A stream that failed replaces nothing: the earlier file stays.
+    EXPECT_EQ(folder.Read("out.bin"), earlier);
+    EXPECT_TRUE(folder.Read("out.bin~0.tmp").empty());
+
+    // The same strings without the refused one replace it.
+    VX3D_BinaryFileStream good;
+    ASSERT_EQ(good.OpenWrite("out.bin"), 0);
+    good.WriteString("");
+    good.WriteString(nullptr);
+    good.WriteString("ab");
+    good.Close();
+    EXPECT_FALSE(good.HasFailed());
+    EXPECT_EQ(folder.Read("out.bin"), (std::vector<unsigned char>{0, 0, 0, 0, 2, 0, 'a', 'b'}));
 }
 
 TEST_F(Streams, OldFormatFlagChoosesVersionOnePointEight)
