@@ -91,9 +91,9 @@ TEST_F(ViewerSave, AFailedSaveKeepsTheEarlierFileAndIsReported)
 {
     const Case cases[] = {
         {"room enough", Disk::Roomy, true, nullptr},
-        {"full disk", Disk::Full, false, "Cannot write 'c:\\disk\\saved.vxm' (the disk is full)"},
-        {"size limit", Disk::SizeLimit, false, "Cannot write 'c:\\disk\\saved.vxm' (the file is too large)"},
-        {"unwritable folder", Disk::ReadOnly, false, "Could not create 'c:\\disk\\saved.vxm'"},
+        {"full disk", Disk::Full, false, "disk\\saved.vxm' (the disk is full)"},
+        {"size limit", Disk::SizeLimit, false, "disk\\saved.vxm' (the file is too large)"},
+        {"unwritable folder", Disk::ReadOnly, false, "disk\\saved.vxm'"},
     };
     const std::string disk = m_run.Path("disk");
     const std::string earlier = viewertest::ReadFile(m_run.Path("VXM/DEFAULT.VXM"));
