@@ -245,6 +245,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         std::fputs("usage: rename-mips SOURCE_FOLDER DESTINATION_FOLDER\n", stderr);
         return 1;
     }
+    // The routine moves nothing into a folder that is not there, and says
+    // nothing about it: the program does.
+    for (const std::string* folder : {&source, &destination})
+    {
+        const DWORD attributes = GetFileAttributesA(folder->c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            std::fprintf(stderr, "rename-mips: the %s folder '%s' does not exist\n",
+                         folder == &source ? "source" : "destination", folder->c_str());
+            return 1;
+        }
+    }
     source = AsFolder(source);
     destination = AsFolder(destination);
     RenameMips(source.c_str(), destination.c_str());

@@ -2,6 +2,7 @@
 // broken chains and other files moved under their own names, the ".tga" name
 // handling and the header reader's failures.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -190,4 +191,68 @@ TEST_F(RenameMipsTest, AnEmptyOrMissingSourceDoesNothing)
     RenameMips("src\\", "dst\\");
     RenameMips("nowhere\\", "dst\\");
     EXPECT_TRUE(Files("dst").empty());
+}
+
+TEST_F(RenameMipsTest, TheProgramReportsAMissingFolderAndEndsWithAFailure)
+{
+    WriteTga("src/rock.tga", 64, 64);
+    WriteTga("src/rock1.tga", 32, 32);
+    WriteBytes("afile", {'x'});
+    const std::string program = std::string(VX3D_BINARY_DIR) + "/Vexor3D/rename-mips";
+    // Runs the program in the folder; its exit status and what it wrote to stderr.
+    auto run = [&](const std::vector<std::string>& arguments, std::string* errors)
+    {
+        const std::string errorPath = (m_root / "errors.txt").string();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            if (!std::freopen(errorPath.c_str(), "w", stderr))
+                _exit(126);
+            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        errors->clear();
+        if (FILE* f = std::fopen(errorPath.c_str(), "rb"))
+        {
+            int c;
+            while ((c = std::fgetc(f)) != EOF)
+                *errors += static_cast<char>(c);
+            std::fclose(f);
+        }
+        fs::remove(errorPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* report; // on stderr; null: nothing
+    } cases[] = {
+        {{"src", "missing"}, 1, "rename-mips: the destination folder 'missing' does not exist"},
+        {{"src", "afile"}, 1, "rename-mips: the destination folder 'afile' does not exist"},
+        {{"nowhere", "dst"}, 1, "rename-mips: the source folder 'nowhere' does not exist"},
+        {{"src"}, 1, "usage: rename-mips SOURCE_FOLDER DESTINATION_FOLDER"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors), c.status);
+        EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+        // Nothing moved.
+        EXPECT_EQ(Files("src"), (std::set<std::string>{"rock.tga", "rock1.tga"}));
+    }
+    // With both folders there it moves and renames, quietly.
+    std::string errors;
+    EXPECT_EQ(run({"src", "dst"}, &errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Files("dst"), (std::set<std::string>{"rock.tga", "rock_1.tga"}));
+    EXPECT_TRUE(Files("src").empty());
 }
