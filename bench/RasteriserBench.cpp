@@ -1,7 +1,8 @@
 // Rasteriser throughput of the Direct3D 8 stand-in: pixels and triangles per
-// second for full-screen textured opaque quads, alpha-blended quads, 100k
-// small lit-colour triangles and an 800 x 600 frame of mixed state, on 16-
-// and 32-bit targets.
+// second for full-screen textured opaque quads, alpha-blended quads, quads
+// of two texture stages, 100k small lit-colour triangles and an 800 x 600
+// frame of mixed state, on 16- and 32-bit targets. One core: the pixel
+// pipeline's fill rate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -172,6 +173,40 @@ void BM_AlphaBlendedQuad(benchmark::State& state)
     Report(state, pixels, triangles);
 }
 
+void BM_TwoStageQuad(benchmark::State& state)
+{
+    // A base texture times the diffuse colour, then times a second texture (a light map's layout).
+    Scene scene(FormatFor((int)state.range(0)));
+    if (!scene.Ok()) return state.SkipWithError("no device");
+    scene.Textured(true);
+    scene.Blended(false);
+    IDirect3DDevice8* d = scene.Device();
+    IDirect3DBaseTexture8* texture = nullptr;
+    d->GetTexture(0, &texture);
+    d->SetTexture(1, texture);
+    d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(1, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    double pixels = 0, triangles = 0;
+    for (auto _ : state) {
+        d->BeginScene();
+        scene.FullScreenQuad(0.5f, 0xFFFFFFFF);
+        d->EndScene();
+        pixels += (double)W * H;
+        triangles += 2;
+    }
+    d->SetTexture(1, nullptr);
+    if (texture) texture->Release();
+    Report(state, pixels, triangles);
+}
+
 void BM_SmallLitTriangles(benchmark::State& state)
 {
     Scene scene(FormatFor((int)state.range(0)));
@@ -257,6 +292,7 @@ void BM_MixedFrame(benchmark::State& state)
 
 BENCHMARK(BM_TexturedOpaqueQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaBlendedQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoStageQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallLitTriangles)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedFrame)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 

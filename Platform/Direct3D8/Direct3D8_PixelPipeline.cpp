@@ -95,7 +95,8 @@ HWY_INLINE VU FixedFromFloat(VF v)
 }
 
 HWY_INLINE VU FixedMul(VU a, VU b) { return hn::ShiftRight<15>(hn::Add(hn::Mul(a, b), hn::Set(DU(), fx::HALF))); }
-HWY_INLINE VU FixedToByte(VU v) { return FixedMul(v, hn::Set(DU(), 255u)); }
+// (v * 255 + HALF) >> 15, without a multiply.
+HWY_INLINE VU FixedToByte(VU v) { return hn::ShiftRight<15>(hn::Add(hn::Sub(hn::ShiftLeft<8>(v), v), hn::Set(DU(), fx::HALF))); }
 HWY_INLINE VI AsSigned(VU v) { return hn::BitCast(DI(), v); }
 HWY_INLINE VU AsUnsigned(VI v) { return hn::BitCast(DU(), v); }
 HWY_INLINE VU ClampFixed(VI v) { return AsUnsigned(hn::Min(hn::Max(v, hn::Zero(DI())), hn::Set(DI(), (int32_t)ONE))); }

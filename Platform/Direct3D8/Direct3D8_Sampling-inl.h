@@ -30,11 +30,19 @@ struct Rgba {
     VU c[4];
 };
 
-HWY_INLINE VU FixedFromByte(VU b) { return hn::ShiftRight<1>(hn::Add(hn::Mul(b, hn::Set(DU(), 257u)), hn::Set(DU(), 1u))); }
+// (b * 257 + 1) >> 1, without a multiply.
+HWY_INLINE VU FixedFromByte(VU b)
+{
+    return hn::Add(hn::ShiftLeft<7>(b), hn::ShiftRight<1>(hn::Add(b, hn::Set(DU(), 1u))));
+}
+// (a * (ONE - f) + b * f + HALF) >> 15 written as a * ONE + (b - a) * f: one multiply, the same value.
 HWY_INLINE VU FixedLerp(VU a, VU b, VU f)
 {
-    const DU d;
-    return hn::ShiftRight<15>(hn::Add(hn::Add(hn::Mul(a, hn::Sub(hn::Set(d, fx::ONE), f)), hn::Mul(b, f)), hn::Set(d, fx::HALF)));
+    const DI di;
+    const VI ai = hn::BitCast(di, a);
+    const VI t = hn::Add(hn::Add(hn::ShiftLeft<15>(ai), hn::Mul(hn::Sub(hn::BitCast(di, b), ai), hn::BitCast(di, f))),
+                         hn::Set(di, (int32_t)fx::HALF));
+    return hn::BitCast(DU(), hn::ShiftRight<15>(t));
 }
 
 HWY_INLINE Rgba TexelChannels(VU c)
@@ -192,10 +200,13 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
         }
     }
     if (hn::AllFalse(di, second)) return c0;
-    const VU fu = hn::BitCast(du, f);
-    const VU rest = hn::Sub(hn::Set(du, LOD_ONE), fu);
-    for (int k = 0; k < 4; ++k)
-        c0.c[k] = hn::ShiftRight<8>(hn::Add(hn::Add(hn::Mul(c0.c[k], rest), hn::Mul(c1.c[k], fu)), hn::Set(du, LOD_ONE / 2)));
+    // (c0 * (256 - f) + c1 * f + 128) >> 8, with one multiply.
+    for (int k = 0; k < 4; ++k) {
+        const VI a = hn::BitCast(di, c0.c[k]);
+        const VI t = hn::Add(hn::Add(hn::ShiftLeft<8>(a), hn::Mul(hn::Sub(hn::BitCast(di, c1.c[k]), a), f)),
+                             hn::Set(di, LOD_ONE / 2));
+        c0.c[k] = hn::BitCast(du, hn::ShiftRight<8>(t));
+    }
     return c0;
 }
 
