@@ -294,8 +294,8 @@ void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
             const auto ok = hn::RebindMask(di, hn::And(hn::Gt(W, hn::Zero(df)), hn::Gt(rho2, hn::Zero(df))));
             const VU bits = hn::BitCast(DU(), rho2);
             const VI e = hn::Sub(AsSigned(hn::ShiftRight<23>(bits)), hn::Set(di, 127));
-            const VI m = AsSigned(hn::And(hn::ShiftRight<15>(bits), hn::Set(DU(), 0xFFu)));
-            const VI l = hn::Add(hn::ShiftLeft<8>(e), hn::GatherIndex(di, log2, m));
+            const VI m = AsSigned(hn::And(hn::ShiftRight<23 - LOD_BITS>(bits), hn::Set(DU(), (uint32_t)LOD_MASK)));
+            const VI l = hn::Add(hn::ShiftLeft<LOD_BITS>(e), hn::GatherIndex(di, log2, m));
             lod = hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
         }
         const Rgba c = SampleVec(stage, hn::Load(df, u + i), hn::Load(df, v + i), lod);

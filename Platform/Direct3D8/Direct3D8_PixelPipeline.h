@@ -33,8 +33,8 @@ inline uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 } // namespace fx
 
-// Levels of detail are in 1/256 of a level; at or below 0 the texture is magnified.
-enum { LOD_ONE = 256 };
+// Levels of detail are in 1/4096 of a level; at or below 0 the texture is magnified.
+enum { LOD_BITS = 12, LOD_ONE = 1 << LOD_BITS, LOD_MASK = LOD_ONE - 1 };
 
 // Texture coordinates far outside the texture repeat the same texels; the
 // clamps keep the integer conversions defined (and turn NaN into a number).
@@ -48,16 +48,16 @@ inline float SafeCoord(float c)
 }
 inline float SafeTexel(float s) { return s < -MAX_TEXEL ? -MAX_TEXEL : (s > MAX_TEXEL ? MAX_TEXEL : s); }
 
-// 256 * log2(1 + (m + 0.5) / 256) rounded, for the top 8 mantissa bits m.
+// LOD_ONE * log2(1 + (m + 0.5) / LOD_ONE) rounded, for the top 12 mantissa bits m.
 const int32_t* Log2Table();
 
-// 256 * log2(x) for x > 0 from the float's exponent and top mantissa bits.
+// LOD_ONE * log2(x) for x > 0 from the float's exponent and top mantissa bits.
 inline int32_t Log2Fixed(float x)
 {
     uint32_t bits;
     std::memcpy(&bits, &x, 4);
     const int32_t e = (int32_t)(bits >> 23) - 127;
-    return e * 256 + Log2Table()[(bits >> 15) & 0xFF];
+    return e * LOD_ONE + Log2Table()[(bits >> (23 - LOD_BITS)) & LOD_MASK];
 }
 
 // The level of detail of one pixel from the analytic derivatives of the

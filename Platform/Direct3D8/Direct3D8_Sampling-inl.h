@@ -147,7 +147,7 @@ HWY_INLINE Rgba SampleLevelVec(const StageState& stage, const TextureLevelView& 
     return out;
 }
 
-// One vector of pixels: coordinates u, v and levels of detail (1/256 of a level).
+// One vector of pixels: coordinates u, v and levels of detail (1/LOD_ONE of a level).
 HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
 {
     const DI di;
@@ -171,11 +171,11 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
     if (stage.mipFilter != D3DTEXF_NONE && last > 0) {
         const VI vlast = hn::Set(di, last);
         if (stage.mipFilter == D3DTEXF_POINT) {
-            l0 = hn::Min(vlast, hn::ShiftRight<8>(hn::Add(lod, hn::Set(di, LOD_ONE / 2))));
+            l0 = hn::Min(vlast, hn::ShiftRight<LOD_BITS>(hn::Add(lod, hn::Set(di, LOD_ONE / 2))));
         } else {
             const VI l = hn::Min(lod, hn::Set(di, last * LOD_ONE));
-            l0 = hn::ShiftRight<8>(l);
-            f = hn::IfThenElseZero(hn::Lt(l0, vlast), hn::And(l, hn::Set(di, 0xFF)));
+            l0 = hn::ShiftRight<LOD_BITS>(l);
+            f = hn::IfThenElseZero(hn::Lt(l0, vlast), hn::And(l, hn::Set(di, LOD_MASK)));
         }
         l0 = hn::IfThenZeroElse(magnified, l0);
         f = hn::IfThenZeroElse(magnified, f);
@@ -200,12 +200,12 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
         }
     }
     if (hn::AllFalse(di, second)) return c0;
-    // (c0 * (256 - f) + c1 * f + 128) >> 8, with one multiply.
+    // (c0 * (LOD_ONE - f) + c1 * f + LOD_ONE / 2) >> LOD_BITS, with one multiply.
     for (int k = 0; k < 4; ++k) {
         const VI a = hn::BitCast(di, c0.c[k]);
-        const VI t = hn::Add(hn::Add(hn::ShiftLeft<8>(a), hn::Mul(hn::Sub(hn::BitCast(di, c1.c[k]), a), f)),
+        const VI t = hn::Add(hn::Add(hn::ShiftLeft<LOD_BITS>(a), hn::Mul(hn::Sub(hn::BitCast(di, c1.c[k]), a), f)),
                              hn::Set(di, LOD_ONE / 2));
-        c0.c[k] = hn::BitCast(du, hn::ShiftRight<8>(t));
+        c0.c[k] = hn::BitCast(du, hn::ShiftRight<LOD_BITS>(t));
     }
     return c0;
 }

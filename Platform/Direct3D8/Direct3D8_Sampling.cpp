@@ -14,11 +14,11 @@ namespace vxd3d8 {
 namespace {
 
 struct Log2Entries {
-    int32_t v[256];
+    int32_t v[LOD_ONE];
     Log2Entries()
     {
-        for (int m = 0; m < 256; ++m)
-            v[m] = (int32_t)std::lround(256.0 * std::log2(1.0 + (m + 0.5) / 256.0));
+        for (int m = 0; m < LOD_ONE; ++m)
+            v[m] = (int32_t)std::lround((double)LOD_ONE * std::log2(1.0 + (m + 0.5) / (double)LOD_ONE));
     }
 };
 const Log2Entries g_log2;
@@ -79,7 +79,7 @@ const int32_t* Log2Table() { return g_log2.v; }
 
 void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod, uint32_t out[4])
 {
-    // Which levels, with what weight of the second (in 1/256), and which filter.
+    // Which levels, with what weight of the second (in 1/LOD_ONE), and which filter.
     const bool magnified = lod <= 0;
     const bool linear = (magnified ? stage.magFilter : stage.minFilter) == D3DTEXF_LINEAR;
     const int last = stage.levelCount - 1;
@@ -87,11 +87,11 @@ void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod
     uint32_t f = 0;
     if (!magnified && stage.mipFilter != D3DTEXF_NONE && last > 0) {
         if (stage.mipFilter == D3DTEXF_POINT) {
-            l0 = std::min(last, (int)((lod + LOD_ONE / 2) >> 8));
+            l0 = std::min(last, (int)((lod + LOD_ONE / 2) >> LOD_BITS));
         } else {
             const int32_t l = std::min(lod, (int32_t)last * LOD_ONE);
-            l0 = (int)(l >> 8);
-            f = l0 >= last ? 0 : (uint32_t)(l & 0xFF);
+            l0 = (int)(l >> LOD_BITS);
+            f = l0 >= last ? 0 : (uint32_t)(l & LOD_MASK);
             l1 = std::min(l0 + 1, last);
         }
     }
@@ -100,7 +100,7 @@ void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod
     uint32_t second[4];
     SampleLevel(stage, stage.levels[l1], u, v, linear, second);
     for (int k = 0; k < 4; ++k)
-        out[k] = (out[k] * (LOD_ONE - f) + second[k] * f + LOD_ONE / 2) >> 8;
+        out[k] = (out[k] * (LOD_ONE - f) + second[k] * f + LOD_ONE / 2) >> LOD_BITS;
 }
 
 } // namespace vxd3d8

@@ -282,7 +282,7 @@ TEST(PixelPipelineReference, FastSamplerMatchesTheReferenceForEveryModeAndFilter
     ForEveryTarget([&]() {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
-        std::uniform_int_distribution<int32_t> lodOf(-300, 1400);
+        std::uniform_int_distribution<int32_t> lodOf(-LOD_ONE, 6 * LOD_ONE);
         // Not a power of two, and a power of two, each with its chain of levels.
         const int sizes[2][2] = {{5, 3}, {8, 4}};
         for (const auto& size : sizes) {
