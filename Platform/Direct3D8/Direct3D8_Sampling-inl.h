@@ -93,15 +93,20 @@ HWY_INLINE VI AddressVec(DWORD mode, VI i, int n)
     }
 }
 
-HWY_INLINE VU FetchVec(const StageState& stage, const TextureLevelView& level, VI x, VI y)
+// The texels at addresses (ax, ay); the border colour where either is -1.
+HWY_INLINE VU FetchAt(const StageState& stage, const TextureLevelView& level, VI ax, VI ay)
 {
     const DI d;
     const DU du;
-    const VI ax = AddressVec(stage.addressU, x, level.width), ay = AddressVec(stage.addressV, y, level.height);
-    const auto border = hn::Lt(hn::Or(ax, ay), hn::Zero(d)); // either is -1
+    const auto border = hn::Lt(hn::Or(ax, ay), hn::Zero(d));
     const VI index = hn::IfThenZeroElse(border, hn::Add(hn::Mul(ay, hn::Set(d, level.width)), ax));
     const VU texels = hn::GatherIndex(du, level.texels, index);
     return hn::IfThenElse(hn::RebindMask(du, border), hn::Set(du, stage.border), texels);
+}
+
+HWY_INLINE VU FetchVec(const StageState& stage, const TextureLevelView& level, VI x, VI y)
+{
+    return FetchAt(stage, level, AddressVec(stage.addressU, x, level.width), AddressVec(stage.addressV, y, level.height));
 }
 
 // One level for every lane. `linear` lanes filter bilinearly, the others take the nearest texel;
@@ -137,10 +142,13 @@ HWY_INLINE Rgba SampleLevelVec(const StageState& stage, const TextureLevelView& 
     const VU fv = hn::IfThenElseZero(linearU, hn::BitCast(du, hn::ConvertTo(di, hn::Mul(hn::Sub(t, ft), hn::Set(df, 32768.0f)))));
     const VI one = hn::Set(di, 1);
     const VI x1 = hn::Add(x0, one), y1 = hn::Add(y0, one);
-    const Rgba c00 = TexelChannels(FetchVec(stage, level, x0, y0));
-    const Rgba c10 = TexelChannels(FetchVec(stage, level, x1, y0));
-    const Rgba c01 = TexelChannels(FetchVec(stage, level, x0, y1));
-    const Rgba c11 = TexelChannels(FetchVec(stage, level, x1, y1));
+    // Each address once for the four texels.
+    const VI ax0 = AddressVec(stage.addressU, x0, level.width), ax1 = AddressVec(stage.addressU, x1, level.width);
+    const VI ay0 = AddressVec(stage.addressV, y0, level.height), ay1 = AddressVec(stage.addressV, y1, level.height);
+    const Rgba c00 = TexelChannels(FetchAt(stage, level, ax0, ay0));
+    const Rgba c10 = TexelChannels(FetchAt(stage, level, ax1, ay0));
+    const Rgba c01 = TexelChannels(FetchAt(stage, level, ax0, ay1));
+    const Rgba c11 = TexelChannels(FetchAt(stage, level, ax1, ay1));
     Rgba out;
     for (int k = 0; k < 4; ++k)
         out.c[k] = FixedLerp(FixedLerp(c00.c[k], c10.c[k], fu), FixedLerp(c01.c[k], c11.c[k], fu), fv);
