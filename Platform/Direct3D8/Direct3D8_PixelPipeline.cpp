@@ -71,14 +71,6 @@ void Plane(const Chunk& ch, int attr, float* out)
     Steps(ch, [&](size_t i) { hn::Store(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i))), df, out + i); });
 }
 
-// An attribute: its plane, times w when perspective.
-void Attribute(const Chunk& ch, int attr, float* out)
-{
-    Plane(ch, attr, out);
-    if (!ch.p->perspective) return;
-    const DF df;
-    Steps(ch, [&](size_t i) { hn::Store(hn::Mul(hn::Load(df, out + i), hn::Load(df, ch.w + i)), df, out + i); });
-}
 
 HWY_INLINE VF Clamp01(VF v)
 {
@@ -101,12 +93,20 @@ HWY_INLINE VI AsSigned(VU v) { return hn::BitCast(DI(), v); }
 HWY_INLINE VU AsUnsigned(VI v) { return hn::BitCast(DU(), v); }
 HWY_INLINE VU ClampFixed(VI v) { return AsUnsigned(hn::Min(hn::Max(v, hn::Zero(DI())), hn::Set(DI(), (int32_t)ONE))); }
 
+// Channels of consecutive attributes in fixed point: Attribute, then the conversion, in one pass.
 void AttributeChannels(const Chunk& ch, int attr, int count, Channels& out)
 {
-    alignas(64) float v[N];
+    const DF df;
     for (int k = 0; k < count; ++k) {
-        Attribute(ch, attr + k, v);
-        Steps(ch, [&](size_t i) { hn::Store(FixedFromFloat(hn::Load(DF(), v + i)), DU(), out.c[k] + i); });
+        const VF b = hn::Set(df, RunBase(*ch.p, attr + k, ch.x, ch.y)), d = hn::Set(df, ch.p->dx[attr + k]);
+        uint32_t* o = out.c[k];
+        if (ch.p->perspective)
+            Steps(ch, [&](size_t i) {
+                const VF v = hn::Mul(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i))), hn::Load(df, ch.w + i));
+                hn::Store(FixedFromFloat(v), DU(), o + i);
+            });
+        else
+            Steps(ch, [&](size_t i) { hn::Store(FixedFromFloat(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i)))), DU(), o + i); });
     }
 }
 
@@ -277,11 +277,17 @@ void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
     const VF dxU = hn::Set(df, p.dx[au]), dxV = hn::Set(df, p.dx[av]), dyU = hn::Set(df, p.dy[au]),
              dyV = hn::Set(df, p.dy[av]), dxW = hn::Set(df, p.dx[ATTR_RHW]), dyW = hn::Set(df, p.dy[ATTR_RHW]);
     const int32_t* log2 = Log2Table();
+    alignas(64) float flat[N];
+    const float* rhw = ch.rhw;
+    if (needLod && !p.perspective) {
+        Plane(ch, ATTR_RHW, flat);
+        rhw = flat;
+    }
     Steps(ch, [&](size_t i) {
         VI lod = hn::Zero(di);
         if (needLod) {
             // PixelLod, a lane per pixel.
-            const VF W = hn::Load(df, ch.rhw + i), U = hn::Load(df, pu + i), V = hn::Load(df, pv + i);
+            const VF W = hn::Load(df, rhw + i), U = hn::Load(df, pu + i), V = hn::Load(df, pv + i);
             const VF inv2 = hn::Div(hn::Set(df, 1.0f), hn::Mul(W, W));
             auto derivative = [&](VF dA, VF A, VF dW, VF size) {
                 return hn::Mul(hn::Mul(hn::Sub(hn::Mul(dA, W), hn::Mul(A, dW)), inv2), size);
@@ -422,8 +428,6 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
         Plane(ch, ATTR_RHW, ch.rhw);
         const VF one = hn::Set(df, 1.0f);
         Steps(ch, [&](size_t i) { hn::Store(hn::Div(one, hn::Load(df, ch.rhw + i)), df, ch.w + i); });
-    } else {
-        Plane(ch, ATTR_RHW, ch.rhw);
     }
 
     if (p.constantDiffuse) {
@@ -435,19 +439,19 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
         for (int k = 0; k < 4; ++k)
             Fill(ch, ch.diffuse.c[k], ONE);
     }
-    for (int k = 0; k < 4; ++k)
-        Fill(ch, ch.tfactor.c[k], st.needFactor ? fx::FromFloat(st.tfactor[k]) : 0);
+    // What no argument reads is left unfilled: the draw state says what is read.
+    if (st.needFactor)
+        for (int k = 0; k < 4; ++k)
+            Fill(ch, ch.tfactor.c[k], fx::FromFloat(st.tfactor[k]));
     if (st.needSpecular) {
         AttributeChannels(ch, ATTR_SR, 3, ch.specular);
-    } else {
-        for (int k = 0; k < 3; ++k)
-            Fill(ch, ch.specular.c[k], 0);
+        Fill(ch, ch.specular.c[3], 0);
     }
-    Fill(ch, ch.specular.c[3], 0);
 
     for (int s = 0; s < st.stageCount; ++s) {
         const StageState& stage = st.stages[s];
-        if (stage.usesTexture && stage.hasTexture) {
+        if (!stage.usesTexture) continue;
+        if (stage.hasTexture) {
             SampleTexture(ch, stage, ch.texture[s]);
         } else {
             for (int k = 0; k < 4; ++k)

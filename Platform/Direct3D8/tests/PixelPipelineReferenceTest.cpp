@@ -142,7 +142,6 @@ void RandomCase(std::mt19937& rng, Case& c)
         stage.magFilter = 1 + rng() % 2;
         stage.minFilter = 1 + rng() % 2;
         stage.mipFilter = rng() % 3;
-        stage.usesTexture = chance(0.9f);
         stage.hasTexture = chance(0.9f);
         // Powers of two and not, one level or a chain.
         const int sizes[] = {1, 2, 3, 5, 8, 16, 64, 256};
@@ -162,9 +161,23 @@ void RandomCase(std::mt19937& rng, Case& c)
     st.blendOp = 1 + rng() % 5;
     st.specular = chance(0.3f);
     st.colorWriteMask = chance(0.7f) ? 0xF : rng() % 16;
+    // What the stages read, as the draw call works it out.
+    bool readsFactor = false, readsSpecular = false;
+    for (int s = 0; s < st.stageCount; ++s) {
+        StageState& stage = st.stages[s];
+        const DWORD args[4] = {stage.colorArg1, stage.colorArg2, stage.alphaArg1, stage.alphaArg2};
+        bool readsTexture = stage.colorOp == D3DTOP_BLENDTEXTUREALPHA || stage.alphaOp == D3DTOP_BLENDTEXTUREALPHA;
+        readsFactor = readsFactor || stage.colorOp == D3DTOP_BLENDFACTORALPHA || stage.alphaOp == D3DTOP_BLENDFACTORALPHA;
+        for (DWORD a : args) {
+            readsTexture = readsTexture || (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+            readsFactor = readsFactor || (a & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
+            readsSpecular = readsSpecular || (a & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
+        }
+        stage.usesTexture = readsTexture || chance(0.1f);
+    }
     st.needDiffuse = chance(0.9f);
-    st.needSpecular = chance(0.6f);
-    st.needFactor = chance(0.7f);
+    st.needSpecular = st.specular || readsSpecular || chance(0.2f);
+    st.needFactor = readsFactor || chance(0.2f);
     st.needCoords[0] = st.needCoords[1] = true;
 
     AttributePlanes& p = c.planes;
