@@ -49,6 +49,43 @@ struct Chunk {
     Channels* current;
 };
 
+// Row pieces to and from the chunk's buffers: spans are mostly a few pixels, where a call to the
+// library's copy costs more than the copy.
+template <class T>
+HWY_INLINE void CopySmall(T* HWY_RESTRICT to, const T* HWY_RESTRICT from, size_t count)
+{
+    if (count * sizeof(T) > 64) {
+        std::memcpy(to, from, count * sizeof(T));
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        to[i] = from[i];
+        asm volatile(""); // stays a loop of plain moves, not a call
+    }
+}
+
+// n pixels of bpp bytes, a pixel a move where the size allows.
+HWY_INLINE void CopyPixels(uint8_t* HWY_RESTRICT to, const uint8_t* HWY_RESTRICT from, size_t n, int bpp)
+{
+    if (bpp == 4) {
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, from + 4 * i, 4);
+            std::memcpy(to + 4 * i, &v, 4);
+            asm volatile("");
+        }
+    } else if (bpp == 2) {
+        for (size_t i = 0; i < n; ++i) {
+            uint16_t v;
+            std::memcpy(&v, from + 2 * i, 2);
+            std::memcpy(to + 2 * i, &v, 2);
+            asm volatile("");
+        }
+    } else {
+        CopySmall(to, from, n * (size_t)bpp);
+    }
+}
+
 template <class F>
 HWY_INLINE void Steps(const Chunk& ch, F f)
 {
@@ -414,7 +451,7 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
             const VF scaled = hn::Add(hn::Mul(Clamp01(hn::Load(df, z + i)), hn::Set(df, 65535.0f)), hn::Set(df, 0.5f));
             hn::Store(hn::DemoteTo(d16, hn::ConvertTo(di, scaled)), d16, znew + i);
         });
-        std::memcpy(zold, zrow, sizeof(uint16_t) * (size_t)n);
+        CopySmall(zold, zrow, n);
         std::fill(zold + n, zold + ch.nv, (uint16_t)0);
         if (st.zTest) {
             live = Narrow(ch, [&](size_t i) {
@@ -484,11 +521,11 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
     if (!st.blend && live == (size_t)n && st.colorWriteMask == 0xF) {
         Combine(ch, result, nullptr, out);
         EncodeRowVec(st.targetFormat, out, encoded, ch.nv);
-        std::memcpy(row, encoded, bytes);
+        CopyPixels(row, encoded, (size_t)n, st.targetBpp);
     } else {
         alignas(64) uint8_t original[N * 4];
         alignas(64) uint32_t old[N];
-        std::memcpy(original, row, bytes);
+        CopyPixels(original, row, (size_t)n, st.targetBpp);
         std::memset(original + bytes, 0, ch.nv * st.targetBpp - bytes);
         DecodeRowVec(st.targetFormat, original, old, ch.nv);
         Combine(ch, result, old, out);
@@ -510,18 +547,17 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
             for (int i = 0; i < n; ++i)
                 if (!ch.mask[i]) std::memcpy(encoded + (size_t)i * bpp, original + (size_t)i * bpp, (size_t)bpp);
         }
-        std::memcpy(row, encoded, bytes);
+        CopyPixels(row, encoded, (size_t)n, st.targetBpp);
     }
 
     if (zrow && st.zWrite) {
-        if (!st.zTest) std::memcpy(zold, zrow, sizeof(uint16_t) * (size_t)n);
-        const hn::Rebind<uint16_t, DI> d16;
-        Steps(ch, [&](size_t i) {
-            const auto m = hn::Ne(AsSigned(hn::Load(d, ch.mask + i)), hn::Zero(di));
-            const VI z = hn::IfThenElse(m, hn::PromoteTo(di, hn::Load(d16, znew + i)), hn::PromoteTo(di, hn::Load(d16, zold + i)));
-            hn::Store(hn::DemoteTo(d16, z), d16, zold + i);
-        });
-        std::memcpy(zrow, zold, sizeof(uint16_t) * (size_t)n);
+        // Only the pixels drawn: short spans are the common case, and nothing else is touched.
+        if (live == (size_t)n) {
+            CopySmall(zrow, znew, n);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (ch.mask[i]) zrow[i] = znew[i];
+        }
     }
 }
 
