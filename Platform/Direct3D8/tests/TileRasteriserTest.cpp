@@ -302,8 +302,19 @@ TEST(TileWorkers, EveryIndexRunsOnceForAnyThreadAndJobCount)
         }
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VX3D_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VX3D_UNDER_TSAN 1
+#endif
+#endif
+
 TEST(TileWorkers, AChildMadeByForkRunsJobsOnItsOwnThreads)
 {
+#ifdef VX3D_UNDER_TSAN
+    GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that starts threads";
+#endif
     // The parent's threads exist before the fork and do not exist in the child.
     std::atomic<int> sum{0};
     vxd3d8::RunOnWorkers(8, 64, [&](int i) { sum.fetch_add(i); });
