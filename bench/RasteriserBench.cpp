@@ -1,12 +1,17 @@
 // Rasteriser throughput of the Direct3D 8 stand-in: pixels and triangles per
 // second for full-screen textured opaque quads, alpha-blended quads, quads
 // of two texture stages, 100k small lit-colour triangles and an 800 x 600
-// frame of mixed state, on 16- and 32-bit targets. One core: the pixel
-// pipeline's fill rate.
+// frame of mixed state, on 16- and 32-bit targets. Rates are per second of
+// wall time, each on one rasteriser thread (the pixel pipeline's fill rate
+// per core) and on all (range(1): the thread count, 0 for the machine's
+// cores, set through VEXOR_RASTER_THREADS).
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -130,6 +135,18 @@ private:
 
 D3DFORMAT FormatFor(int bits) { return bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8; }
 
+// Rasteriser threads for the benchmark's lifetime: 0 is the machine's cores.
+struct Threads {
+    explicit Threads(int n)
+    {
+        if (n > 0)
+            setenv("VEXOR_RASTER_THREADS", std::to_string(n).c_str(), 1);
+        else
+            unsetenv("VEXOR_RASTER_THREADS");
+    }
+    ~Threads() { unsetenv("VEXOR_RASTER_THREADS"); }
+};
+
 void Report(benchmark::State& state, double pixels, double triangles)
 {
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
@@ -138,6 +155,7 @@ void Report(benchmark::State& state, double pixels, double triangles)
 
 void BM_TexturedOpaqueQuad(benchmark::State& state)
 {
+    Threads threads((int)state.range(1));
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
     scene.Textured(true);
@@ -156,6 +174,7 @@ void BM_TexturedOpaqueQuad(benchmark::State& state)
 
 void BM_AlphaBlendedQuad(benchmark::State& state)
 {
+    Threads threads((int)state.range(1));
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
     scene.Textured(true);
@@ -175,6 +194,7 @@ void BM_AlphaBlendedQuad(benchmark::State& state)
 
 void BM_TwoStageQuad(benchmark::State& state)
 {
+    Threads threads((int)state.range(1));
     // A base texture times the diffuse colour, then times a second texture (a light map's layout).
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
@@ -209,6 +229,7 @@ void BM_TwoStageQuad(benchmark::State& state)
 
 void BM_SmallLitTriangles(benchmark::State& state)
 {
+    Threads threads((int)state.range(1));
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
     scene.Textured(false);
@@ -239,6 +260,7 @@ void BM_SmallLitTriangles(benchmark::State& state)
 
 void BM_MixedFrame(benchmark::State& state)
 {
+    Threads threads((int)state.range(1));
     // Background, a few hundred textured opaque and blended mid-size triangles, 2D overlay quads.
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
@@ -290,10 +312,10 @@ void BM_MixedFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TexturedOpaqueQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AlphaBlendedQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwoStageQuad)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallLitTriangles)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MixedFrame)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedOpaqueQuad)->ArgsProduct({{16, 32}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlphaBlendedQuad)->ArgsProduct({{16, 32}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoStageQuad)->ArgsProduct({{16, 32}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallLitTriangles)->ArgsProduct({{16, 32}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixedFrame)->ArgsProduct({{16, 32}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
