@@ -138,6 +138,10 @@ public:
     void SetWrapFlags(uint32_t flags) { m_wrap_flags = flags; }
     VX3D_MeshVB* GetVertexBuffer() const { return m_pVertexBuffer; }
 
+protected:
+    // A multi-resolution mesh takes its level's uv count from its generator.
+    void SetUVCount(uint32_t count) { m_uv_count = count; }
+
 private:
     // Prepare without the virtual call (Load ends with the virtual one).
     int PrepareMesh(int flags);

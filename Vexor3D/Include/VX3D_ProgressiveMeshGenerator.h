@@ -4,8 +4,9 @@
 //
 // Nothing in the engine installs a generator. The records keep the field
 // order of their 32-bit form; pointer fields take the size of a pointer on
-// this platform, so the records holding pointers are laid out by the compiler
-// rather than at fixed byte offsets.
+// this platform, so the input and result records are laid out by the
+// compiler rather than at fixed byte offsets. The options record keeps its
+// 52 bytes, which a generator checks.
 #pragma once
 
 #include <cstddef>
@@ -75,14 +76,22 @@ struct VX3D_MRMInput
     uint32_t m_zero4[3];
 };
 
+// 52 bytes: the pointer sits at byte 28, right after the index count, and
+// zeros fill the rest (four bytes fewer where pointers take eight).
+#pragma pack(push, 4)
 struct VX3D_MRMOptions
 {
-    uint32_t m_size; // of this record
+    uint32_t m_size; // of this record: 52
     uint32_t m_flags;
     uint32_t m_zero[4];
     uint32_t m_index_count;
     const uint32_t* m_indices; // the mesh's index list widened, or null
+    uint8_t m_zero_tail[24 - sizeof(const uint32_t*)];
 };
+#pragma pack(pop)
+static_assert(sizeof(VX3D_MRMOptions) == 52, "options record is 52 bytes");
+static_assert(offsetof(VX3D_MRMOptions, m_index_count) == 24 && offsetof(VX3D_MRMOptions, m_indices) == 28,
+              "options record offsets");
 
 // The generator's copy of the geometry at its current level. The arrays have
 // room for the most detailed level.

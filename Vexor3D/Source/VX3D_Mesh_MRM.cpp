@@ -251,6 +251,8 @@ void VX3D_Mesh_MRM::TakeGeometry()
     }
     for (uint32_t i = 0; geometry.m_uvs && GetUVs() && i < uvs; ++i)
         GetUVs()[i] = Vector2(geometry.m_uvs[i * 2], geometry.m_uvs[i * 2 + 1]);
+    // The level's uv count is the mesh's (its faces use no uv beyond it).
+    SetUVCount(uvs);
 
     const uint32_t faces = geometry.m_face_count < m_input_faces ? geometry.m_face_count : m_input_faces;
     const int groups = GetGroupCount();

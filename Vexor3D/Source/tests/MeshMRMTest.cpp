@@ -3,8 +3,10 @@
 // without a generator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "VX3D_Database.h"
@@ -12,6 +14,7 @@
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Mesh_MRM.h"
 #include "VX3D_ProgressiveMeshGenerator.h"
+#include "support/EdgeCollapseGenerator.h"
 #include "support/SceneATestSupport.h"
 
 using scenea::EngineFixture;
@@ -176,7 +179,9 @@ TEST_F(MeshMRMTest, TheGeneratorGetsTheMeshAsRecords)
     EXPECT_FLOAT_EQ(m_generator.m_group.m_specular_power, 12.0f);
     EXPECT_EQ(m_generator.m_group.m_one, 1u);
     EXPECT_STREQ(m_generator.m_group.m_texture_name, "");
+    EXPECT_EQ(m_generator.m_options.m_size, 52u);
     EXPECT_EQ(m_generator.m_options.m_flags, 0x80u);
+    EXPECT_EQ(m_generator.m_options.m_index_count, 0u);
     EXPECT_EQ(m_generator.m_options.m_indices, nullptr);
     // The mesh writes the input's counts into the collapse list.
     EXPECT_EQ(m_generator.collapses.m_vertex_count, 5u);
@@ -215,6 +220,8 @@ TEST_F(MeshMRMTest, LevelsWalkTheCollapseRecordsBothWays)
         EXPECT_EQ(mesh->GetFaceCount(), static_cast<uint32_t>(s.faces.size() / 3));
         EXPECT_EQ(m_generator.geometry.m_vertex_count, s.vertices);
         EXPECT_EQ(m_generator.geometry.m_uv_count, s.vertices);
+        // The mesh's uv count is the level's.
+        EXPECT_EQ(mesh->GetUVCount(), s.vertices);
         EXPECT_EQ(mesh->GetGroup(0)->GetFaces()[0].uv[2], 2);
     }
     // The used-vertex flags follow the level.
@@ -293,4 +300,170 @@ TEST_F(MeshMRMTest, SavedMultiResolutionMeshesReadBackAsMeshes)
     EXPECT_EQ(read->GetRoot()->GetType(), VX3D_TYPE_MESH);
     EXPECT_EQ(Faces(static_cast<VX3D_Mesh*>(read->GetRoot())), Faces(mesh));
     delete read;
+}
+
+namespace
+{
+// One drawn face by what it shows: group, corner positions and corner uvs.
+using FaceShape = std::tuple<int, std::vector<float>>;
+
+std::vector<FaceShape> Shapes(VX3D_Mesh* mesh)
+{
+    std::vector<FaceShape> shapes;
+    for (int g = 0; g < mesh->GetGroupCount(); ++g)
+    {
+        const VX3D_VertexLighting_Group* group = mesh->GetGroup(g);
+        for (uint32_t i = 0; i < group->GetFaceCount(); ++i)
+        {
+            std::vector<float> corners;
+            for (int k = 0; k < 3; ++k)
+            {
+                const Vector3& p = mesh->GetPositions()[group->GetFaces()[i].vertex[k]];
+                const Vector2& t = mesh->GetUVs()[group->GetFaces()[i].uv[k]];
+                corners.insert(corners.end(), {p.x, p.y, p.z, t.x, t.y});
+            }
+            shapes.emplace_back(g, corners);
+        }
+    }
+    std::sort(shapes.begin(), shapes.end());
+    return shapes;
+}
+
+// Faces whose corners are not three different points.
+int Degenerate(VX3D_Mesh* mesh)
+{
+    int n = 0;
+    for (const FaceShape& s : Shapes(mesh))
+    {
+        const std::vector<float>& c = std::get<1>(s);
+        for (int a = 0; a < 3; ++a)
+        {
+            const int b = (a + 1) % 3;
+            if (c[a * 5] == c[b * 5] && c[a * 5 + 1] == c[b * 5 + 1] && c[a * 5 + 2] == c[b * 5 + 2])
+                ++n;
+        }
+    }
+    return n;
+}
+} // namespace
+
+// A real (if small) generator: levels reached one step at a time, down and
+// back up, and by jumps, always show the same faces for the same level.
+TEST_F(MeshMRMTest, AGeneratorsLevelsMoveDownUpAndJump)
+{
+    mrmtest::EdgeCollapseGenerator generator;
+    m_engine->m_pProgressiveMeshGenerator = &generator;
+    auto* other = new VX3D_LightingMaterial(m_db, "deck", 1, COLOUR_BLACK, COLOUR_GREY, COLOUR_BLACK, 2.0f, 0);
+
+    // A 5 x 5 grid, slightly bent so that no two edges are the same length,
+    // with a uv per vertex; its cells alternate between two groups.
+    constexpr int side = 5;
+    auto* mesh = new VX3D_Mesh_MRM(m_db, nullptr, "grid");
+    mesh->Allocate(2, side * side, side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int i = y * side + x;
+            mesh->GetPositions()[i] =
+                Vector3(x + 0.013f * y * y + 0.007f * x * x, y + 0.011f * x * x * x, 0.05f * x * y);
+            mesh->GetUVs()[i] = Vector2(x / 4.0f, y / 4.0f);
+        }
+    struct Tri
+    {
+        int group, a, b, c;
+    };
+    std::vector<Tri> tris;
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x)
+        {
+            const int a = y * side + x, b = a + 1, c = a + side + 1, d = a + side;
+            const int group = (x + y) % 2;
+            tris.push_back({group, a, b, c});
+            tris.push_back({group, a, c, d});
+        }
+    uint32_t counts[2] = {0, 0};
+    for (const Tri& t : tris)
+        ++counts[t.group];
+    mesh->GetGroup(0)->Allocate(counts[0], m_material);
+    mesh->GetGroup(1)->Allocate(counts[1], other);
+    uint32_t filled[2] = {0, 0};
+    for (const Tri& t : tris)
+        mesh->GetGroup(t.group)->SetFace(filled[t.group]++, uint16_t(t.a), uint16_t(t.b), uint16_t(t.c));
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0) << Reports::All();
+    ASSERT_NE(mesh->GetResult(), nullptr);
+    EXPECT_EQ(generator.m_options_size_seen, 52u);
+
+    // At full detail, the mesh shows what it was made of.
+    const int top = mesh->GetCollapseCount();
+    ASSERT_EQ(top, side * side - 3);
+    EXPECT_EQ(mesh->GetLevel(), top);
+    const std::vector<FaceShape> original = Shapes(mesh);
+    EXPECT_EQ(original.size(), tris.size());
+
+    // Down one level at a time: fewer faces and uvs each step, none degenerate.
+    std::vector<std::vector<FaceShape>> atLevel(static_cast<size_t>(top) + 1);
+    atLevel[static_cast<size_t>(top)] = original;
+    for (int level = top - 1; level >= 0; --level)
+    {
+        SCOPED_TRACE(level);
+        mesh->SetDetailLevel(level);
+        ASSERT_EQ(mesh->GetLevel(), level);
+        atLevel[static_cast<size_t>(level)] = Shapes(mesh);
+        EXPECT_LT(atLevel[static_cast<size_t>(level)].size(), atLevel[static_cast<size_t>(level) + 1].size());
+        EXPECT_EQ(mesh->GetFaceCount(), atLevel[static_cast<size_t>(level)].size());
+        EXPECT_EQ(mesh->GetUVCount(), static_cast<uint32_t>(3 + level));
+        EXPECT_EQ(Degenerate(mesh), 0);
+    }
+    EXPECT_GE(atLevel[0].size(), 1u);
+
+    // Back up one level at a time: each level shows what it showed on the way down.
+    for (int level = 1; level <= top; ++level)
+    {
+        SCOPED_TRACE(level);
+        mesh->SetDetailLevel(level);
+        EXPECT_EQ(Shapes(mesh), atLevel[static_cast<size_t>(level)]);
+        EXPECT_EQ(mesh->GetUVCount(), static_cast<uint32_t>(3 + level));
+    }
+
+    // Jumps, in both directions and past both ends.
+    const int jumps[] = {0, top, top / 2, 1, top - 1, 3, top + 40, -7, top / 3, top};
+    for (int jump : jumps)
+    {
+        SCOPED_TRACE(jump);
+        mesh->SetDetailLevel(jump);
+        const int reached = jump < 0 ? 0 : (jump > top ? top : jump);
+        EXPECT_EQ(mesh->GetLevel(), reached);
+        EXPECT_EQ(Shapes(mesh), atLevel[static_cast<size_t>(reached)]);
+        EXPECT_EQ(mesh->GetUVCount(), static_cast<uint32_t>(3 + reached));
+    }
+    EXPECT_EQ(Shapes(mesh), original);
+    delete mesh;
+    EXPECT_EQ(generator.m_released, 1);
+}
+
+// A generator that checks the options record's size refuses any other.
+TEST_F(MeshMRMTest, TheOptionsRecordIsTheFiftyTwoBytesAGeneratorChecks)
+{
+    EXPECT_EQ(sizeof(VX3D_MRMOptions), 52u);
+    mrmtest::EdgeCollapseGenerator generator;
+    VX3D_MRMInput input{};
+    VX3D_MRMOptions options{};
+    options.m_flags = VX3D_MRM_OPTIONS_FLAGS;
+    VX3D_MRMResult* result = nullptr;
+    for (uint32_t size : {0u, 40u, 51u, 53u})
+    {
+        options.m_size = size;
+        EXPECT_EQ(generator.Generate(&input, &options, &result), VX3D_MRM_FAILED) << size;
+        EXPECT_EQ(result, nullptr);
+    }
+    // The mesh hands over its index list widened, flagged 0x10.
+    m_engine->m_pProgressiveMeshGenerator = &m_generator;
+    VX3D_Mesh_MRM* mesh = MakeMesh();
+    const uint32_t list[3] = {4, 1, 3};
+    mesh->SetIndexList(list, 3);
+    ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    EXPECT_EQ(m_generator.m_options.m_size, 52u);
+    EXPECT_EQ(m_generator.m_options.m_flags, 0x90u);
+    EXPECT_EQ(m_generator.m_options.m_index_count, 3u);
+    delete mesh;
 }
