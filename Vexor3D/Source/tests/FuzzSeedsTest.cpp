@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "VX3D_LODControlNode.h"
+#include "VX3D_LightingMaterial.h"
+#include "VX3D_Mesh.h"
 #include "VX3D_TextFileParser.h"
 #include "support/SceneATestSupport.h"
 
@@ -91,6 +95,65 @@ TEST_F(FuzzSeeds, VxmSeedsRead)
         delete db;
         WriteSeed("VXMReaderFuzz", "seed_" + std::to_string(n++) + ".vxm", bytes);
     }
+}
+
+// A level-of-detail node ("geometry..." with "lod_N" mesh children and one
+// other child), written by the engine's writer: reading it runs the LOD
+// control node's reader, so the fuzzer starts from a file that reaches it.
+TEST_F(FuzzSeeds, LodSeedBuildsALevelOfDetailNode)
+{
+    VX3D_Database source("lod_seed");
+    auto* geometry = new VX3D_LODControlNode(&source, nullptr, "geometry_ship");
+    source.SetRoot(geometry);
+    const int faces[3] = {4, 1, 2};
+    for (int level = 0; level < 3; ++level) {
+        const std::string name = "lod_" + std::to_string(level);
+        auto* mesh = new VX3D_Mesh(&source, geometry, name.c_str());
+        const int n = faces[level];
+        mesh->Allocate(1, n + 2, n + 2);
+        for (int i = 0; i < n + 2; ++i) {
+            mesh->GetPositions()[i] = Vector3(static_cast<float>(i), static_cast<float>(i % 2), 0.0f);
+            mesh->GetUVs()[i] = Vector2(0.25f * static_cast<float>(i), 0.5f);
+        }
+        mesh->GetGroup(0)->Allocate(static_cast<uint32_t>(n), m_engine->GetDefaultLightingMaterial());
+        for (int f = 0; f < n; ++f)
+            mesh->GetGroup(0)->SetFace(static_cast<uint32_t>(f), uint16_t(f), uint16_t(f + 1), uint16_t(f + 2));
+        ASSERT_EQ(mesh->Prepare(VX3D_PREPARE_ALL), 0);
+    }
+    new VX3D_Node(&source, geometry, "turret", true);
+    std::vector<unsigned char> bytes = WriteVxm(&source);
+    ASSERT_FALSE(bytes.empty());
+
+    Reports::Clear();
+    VX3D_Database* db = ReadVxm(bytes);
+    ASSERT_NE(db, nullptr) << Reports::All();
+    EXPECT_TRUE(Reports::Errors().empty()) << Reports::All();
+    ASSERT_NE(db->GetRoot(), nullptr);
+    ASSERT_EQ(db->GetRoot()->GetType(), VX3D_TYPE_LOD_CONTROL_NODE);
+    auto* lod = static_cast<VX3D_LODControlNode*>(db->GetRoot());
+    ASSERT_EQ(lod->GetEntryCount(), 3);
+    // The levels, fewest triangles first; the other child is not one of them.
+    const char* order[3] = {"lod_1", "lod_2", "lod_0"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(lod->GetEntry(i)->m_pNode->GetName(), order[i]) << i;
+    delete db;
+    WriteSeed("VXMReaderFuzz", "seed_6.vxm", bytes);
+
+    // The fuzzer's corpus holds such a file: some seed there makes an LOD
+    // control node that collects its levels.
+    const std::filesystem::path corpus = std::filesystem::path(VX3D_TEST_DATA_DIR).parent_path().parent_path() /
+                                         ".." / ".." / "fuzz" / "corpus" / "VXMReaderFuzz";
+    int reaching = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<unsigned char> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        VX3D_Database* read = ReadVxm(seed);
+        if (read && read->GetRoot() && read->GetRoot()->GetType() == VX3D_TYPE_LOD_CONTROL_NODE &&
+            static_cast<VX3D_LODControlNode*>(read->GetRoot())->GetEntryCount() > 0)
+            ++reaching;
+        delete read;
+    }
+    EXPECT_GE(reaching, 1);
 }
 
 TEST_F(FuzzSeeds, TextSeedsParse)
