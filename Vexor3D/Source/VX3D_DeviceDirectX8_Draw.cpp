@@ -353,7 +353,7 @@ void VX3D_DeviceDirectX8::ReleaseIndexBuffer(void* buffer)
 uint32_t VX3D_DeviceDirectX8::CreateVertexShader(const uint32_t* function, const uint32_t* declaration)
 {
     m_vertex_shader_failed = true;
-    if (!m_pD3DDevice)
+    if (!FrameDevice())
         return 0;
     DWORD handle = 0;
     if (FAILED(CheckD3D(m_pD3DDevice->CreateVertexShader(declaration, function, &handle, 0),

@@ -390,6 +390,11 @@ TEST_F(DeviceDirectX8Test, FailedResetSkipsTheWholeFrameAndTheResetFrameDrawsOnC
     EXPECT_TRUE(device->IsResetPending());
     std::vector<unsigned> before = CallCounts();
     DrawAndPresent(device, missing);
+    // Buffers and shaders that a mesh would ask for in the frame are not made.
+    const uint8_t data[64] = {1, 2, 3};
+    EXPECT_EQ(device->CreateVertexBuffer(sizeof(data), VX3D_FVF_SCREENVERTEX, data), nullptr);
+    EXPECT_EQ(device->CreateIndexBuffer(sizeof(data), data), nullptr);
+    EXPECT_EQ(device->CreateVertexShader(nullptr, nullptr), 0u);
     EXPECT_EQ(CallsSince(before), "");
 
     // The next one tries the reset again (it fails again) and makes no other
