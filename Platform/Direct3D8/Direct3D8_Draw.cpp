@@ -107,8 +107,8 @@ bool StageReads(const StageState& s, DWORD source)
 }
 
 // Recorded work beyond this is drawn before the frame ends, to bound its memory.
-constexpr size_t MAX_RECORDED_VERTICES = 1u << 21;
-constexpr size_t MAX_RECORDED_PRIMITIVES = 1u << 21;
+constexpr size_t MAX_RECORDED_VERTICES = 1u << 18;   // about 20 MB
+constexpr size_t MAX_RECORDED_PRIMITIVES = 1u << 19;
 
 UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
 {
