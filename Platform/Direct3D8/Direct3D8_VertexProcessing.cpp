@@ -389,7 +389,6 @@ HRESULT Device::ProcessAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const
                                UINT indexOffset)
 {
     if (stride == 0) return D3DERR_INVALIDCALL;
-    m_clip_vertices.resize(count);
     if (m_vertex_shader & 1) {
         auto it = m_shaders.find(m_vertex_shader);
         // A shader made from a declaration alone has nothing to run here.
@@ -402,6 +401,7 @@ HRESULT Device::ProcessAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const
         std::memcpy(constants, m_shader_constants, sizeof(constants));
         for (const auto& d : shader.program.definitions) std::memcpy(constants[d.first], d.second.data(), 16);
         if (!m_shader_machine) m_shader_machine.reset(new VertexShaderMachine());
+        m_clip_vertices.resize(count); // only once the vertices are known to be there
         ProcessVertexShader(*m_shader_machine, shader.program, shader.decoded, constants, bytes, stride, first,
                             count, m_clip_vertices.data());
     } else {
@@ -416,6 +416,7 @@ HRESULT Device::ProcessAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const
             if (lightCount == VP_MAX_LIGHTS) break;
             lights[lightCount++] = entry.second.light;
         }
+        m_clip_vertices.resize(count); // only once the vertices are known to be there
         FixedFunctionSetup setup;
         BuildFixedFunctionSetup(m_world[0], m_view, m_projection, m_material, lights, lightCount, m_render_states,
                                 setup);

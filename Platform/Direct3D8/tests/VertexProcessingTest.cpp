@@ -354,6 +354,9 @@ TEST_F(VertexProcessing, IndexedDrawsFromBuffersWithABaseVertex)
     EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 7, 0, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 1), D3DERR_INVALIDCALL);
+    // A vertex range far beyond the buffer is refused before anything is set aside for it.
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0x7FFFFFFF, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0xFFFFFFF0u, 64, 0, 2), D3DERR_INVALIDCALL);
     ASSERT_EQ(m_device->EndScene(), D3D_OK);
     EXPECT_EQ(Pixel(W * 3 / 4, H / 2) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(Pixel(W / 4, H / 2) & 0xFFFFFF, 0u);
