@@ -117,6 +117,7 @@ int WriteAll(const std::string& folder)
     failures += WriteScenes(folder);
     failures += WriteFont3D(folder, page);
     failures += WriteDot3Model(folder);
+    failures += WriteVertexBufferModel(folder);
     if (ownEngine)
     {
         delete engine;

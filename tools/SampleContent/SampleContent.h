@@ -61,6 +61,8 @@ int WriteScenes(const std::string& folder);
 // The 3D font "font.vxm": one flat mesh per printable code, built from the
 // glyph page's cells (4 x 4 texel blocks become squares).
 int WriteFont3D(const std::string& folder, const GlyphPage& page);
-// The dot3 model "dot3model.vxm" with its base texture and height map (SampleDot3.cpp).
+// The dot3 model "dot3model.vxm" with its base texture and height map, and the vertex-buffer
+// model "vbmodel.vxm" (SampleDot3.cpp).
 int WriteDot3Model(const std::string& folder);
+int WriteVertexBufferModel(const std::string& folder);
 } // namespace SampleContent

@@ -1,7 +1,8 @@
-// The dot3 sample model "dot3model.vxm": a sphere with render flag 2 (drawn
-// by the dot3 vertex-buffer path where the card has it), its base texture in
-// slot 0 and a height map in slot 1 that the texture loader turns into a
-// normal map.
+// The models of the hardware paths: "dot3model.vxm", a sphere with render
+// flag 2 (drawn by the dot3 vertex-buffer path where the card has it), its
+// base texture in slot 0 and a height map in slot 1 that the texture loader
+// turns into a normal map; and "vbmodel.vxm", a checker sphere with render
+// flag 1 (the standard vertex-buffer path).
 #include "SampleContent.h"
 
 #include <cmath>
@@ -53,18 +54,10 @@ Image Dot3HeightImage(int size)
         }
     return image;
 }
-} // namespace
 
-int WriteDot3Model(const std::string& folder)
+// A sphere of radius 20, seen from outside; uvs repeat the texture 4 x 2 times.
+VX3D_Mesh* SphereMesh(VX3D_Database* db, const char* name, VX3D_LightingMaterial* material)
 {
-    int failures = 0;
-    failures += WriteTGA(folder + "/Textures/RGB/dot3base.tga", Dot3BaseImage(128), false) ? 0 : 1;
-    failures += WriteTGA(folder + "/Textures/RGB/dot3bump.tga", Dot3HeightImage(128), false) ? 0 : 1;
-
-    auto* db = new VX3D_Database("dot3model");
-    auto* material = new VX3D_LightingMaterial(db, "dot3model_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
-                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
-    // A sphere of radius 20, seen from outside; uvs repeat the tiles 4 x 2 times.
     const int segments = 32, rings = 16;
     const float radius = 20.0f;
     std::vector<Vector3> positions;
@@ -101,7 +94,7 @@ int WriteDot3Model(const std::string& folder)
                 faces.push_back(f);
             }
         }
-    VX3D_Mesh* mesh = new VX3D_Mesh(db, nullptr, "dot3 sphere");
+    VX3D_Mesh* mesh = new VX3D_Mesh(db, nullptr, name);
     mesh->Allocate(1, int(positions.size()), int(uvs.size()));
     for (size_t i = 0; i < positions.size(); ++i)
     {
@@ -111,15 +104,15 @@ int WriteDot3Model(const std::string& folder)
     mesh->GetGroup(0)->Allocate(uint32_t(faces.size()), material);
     for (size_t i = 0; i < faces.size(); ++i)
         mesh->GetGroup(0)->SetFace(uint32_t(i), faces[i].a, faces[i].b, faces[i].c);
-    mesh->SetTextureByName("dot3base", 0);
-    mesh->SetTexture(VX3D_Texture::FindOrCreate(nullptr, "dot3bump", VX3D_TEXTURE_NORMAL_MAP), 1);
-    mesh->Prepare(VX3D_PREPARE_ALL);
-    // Set after preparing: the file carries the flag, the generator builds no vertex buffers.
-    mesh->SetRenderFlags(2);
+    return mesh;
+}
 
+int WriteModel(VX3D_Database* db, VX3D_Mesh* mesh, const std::string& folder, const char* file)
+{
+    int failures = 0;
     db->SetRoot(mesh);
     db->CalculateBounds();
-    const std::string path = folder + "/VXM/dot3model.vxm";
+    const std::string path = folder + "/VXM/" + file;
     VX3D_BinaryFileStream out;
     if (out.OpenWrite(path.c_str()) != 0 || out.WriteDatabase(db, nullptr) != 0)
     {
@@ -129,5 +122,38 @@ int WriteDot3Model(const std::string& folder)
     out.Close();
     delete db;
     return failures;
+}
+} // namespace
+
+int WriteDot3Model(const std::string& folder)
+{
+    int failures = 0;
+    failures += WriteTGA(folder + "/Textures/RGB/dot3base.tga", Dot3BaseImage(128), false) ? 0 : 1;
+    failures += WriteTGA(folder + "/Textures/RGB/dot3bump.tga", Dot3HeightImage(128), false) ? 0 : 1;
+
+    auto* db = new VX3D_Database("dot3model");
+    auto* material = new VX3D_LightingMaterial(db, "dot3model_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
+                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+    VX3D_Mesh* mesh = SphereMesh(db, "dot3 sphere", material);
+    mesh->SetTextureByName("dot3base", 0);
+    mesh->SetTexture(VX3D_Texture::FindOrCreate(nullptr, "dot3bump", VX3D_TEXTURE_NORMAL_MAP), 1);
+    mesh->Prepare(VX3D_PREPARE_ALL);
+    // Set after preparing: the file carries the flag, the generator builds no vertex buffers.
+    mesh->SetRenderFlags(2);
+    return failures + WriteModel(db, mesh, folder, "dot3model.vxm");
+}
+
+int WriteVertexBufferModel(const std::string& folder)
+{
+    // The checker sphere of "testmodel.vxm" with render flag 1: drawn from vertex buffers by
+    // Direct3D's transform and lighting where the device has them, through the workspace elsewhere.
+    auto* db = new VX3D_Database("vbmodel");
+    auto* material = new VX3D_LightingMaterial(db, "vbmodel_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
+                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+    VX3D_Mesh* mesh = SphereMesh(db, "vb sphere", material);
+    mesh->SetTextureByName("checker", 0);
+    mesh->Prepare(VX3D_PREPARE_ALL);
+    mesh->SetRenderFlags(1);
+    return WriteModel(db, mesh, folder, "vbmodel.vxm");
 }
 } // namespace SampleContent
