@@ -528,4 +528,131 @@ void VertexShaderMachine::Run(const VertexShaderProgram& program, const float (*
     std::memcpy(out.pointSize, m_point[0], sizeof(float) * (size_t)n);
 }
 
+void ReferenceRunVertexShader(const VertexShaderProgram& program, const float (*constants)[4],
+                              const float (*inputs)[4], float outputs[30])
+{
+    struct V {
+        float c[4];
+    };
+    V temps[VS_TEMPS] = {}, pos = {}, colours[2] = {}, tex[VS_TEXCOORDS] = {}, fog = {}, pts = {};
+    int a0 = 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    auto fetch = [&](const VsSource& s, int rowOffset) {
+        V raw = {};
+        if (s.file == VS_CONST) {
+            const int r = (int)s.index + rowOffset + (s.relative ? a0 : 0);
+            if (r >= 0 && r < VS_CONSTANTS)
+                for (int c = 0; c < 4; ++c) raw.c[c] = constants[r][c];
+        } else if (s.file == VS_TEMP) {
+            raw = temps[s.index + rowOffset];
+        } else {
+            for (int c = 0; c < 4; ++c) raw.c[c] = inputs[s.index + rowOffset][c];
+        }
+        V out;
+        for (int c = 0; c < 4; ++c) out.c[c] = (s.negate ? -1.0f : 1.0f) * raw.c[s.swizzle[c]];
+        return out;
+    };
+    for (const VsInstruction& in : program.code) {
+        V a = in.sources > 0 ? fetch(in.src[0], 0) : V{};
+        V b = in.sources > 1 ? fetch(in.src[1], 0) : V{};
+        V c = in.sources > 2 ? fetch(in.src[2], 0) : V{};
+        V r = {};
+        auto all = [&](float v) { r.c[0] = r.c[1] = r.c[2] = r.c[3] = v; };
+        auto dot = [](const V& x, const V& y, int n) {
+            float d = 0.0f;
+            for (int k = 0; k < n; ++k) d += x.c[k] * y.c[k];
+            return d;
+        };
+        switch (in.op) {
+        case VsOp::Mov: r = a; break;
+        case VsOp::MovA: {
+            const float f = std::floor(a.c[0]);
+            a0 = f > -1024.0f && f < 1024.0f ? (int)f : 1024;
+            continue;
+        }
+        case VsOp::Add: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] + b.c[k]; break;
+        case VsOp::Sub: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] - b.c[k]; break;
+        case VsOp::Mad: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] * b.c[k] + c.c[k]; break;
+        case VsOp::Mul: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] * b.c[k]; break;
+        case VsOp::Min: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] < b.c[k] ? a.c[k] : b.c[k]; break;
+        case VsOp::Max: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] >= b.c[k] ? a.c[k] : b.c[k]; break;
+        case VsOp::Slt: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] < b.c[k] ? 1.0f : 0.0f; break;
+        case VsOp::Sge: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] >= b.c[k] ? 1.0f : 0.0f; break;
+        case VsOp::Dp3: all(dot(a, b, 3)); break;
+        case VsOp::Dp4: all(dot(a, b, 4)); break;
+        case VsOp::M4x4: case VsOp::M4x3: case VsOp::M3x4: case VsOp::M3x3: case VsOp::M3x2: {
+            const int n = (in.op == VsOp::M4x4 || in.op == VsOp::M4x3) ? 4 : 3;
+            for (int k = 0; k < MatrixRows(in.op); ++k) r.c[k] = dot(a, fetch(in.src[1], k), n);
+            break;
+        }
+        case VsOp::Rcp: {
+            const float w = a.c[3];
+            all(w == 1.0f ? 1.0f : w == 0.0f ? inf : 1.0f / w);
+            break;
+        }
+        case VsOp::Rsq: {
+            const float w = std::fabs(a.c[3]);
+            all(w == 1.0f ? 1.0f : w == 0.0f ? inf : 1.0f / std::sqrt(w));
+            break;
+        }
+        case VsOp::Exp: all(std::exp2(a.c[3])); break;
+        case VsOp::Log: {
+            const float w = std::fabs(a.c[3]);
+            all(w == 0.0f ? -inf : std::log2(w));
+            break;
+        }
+        case VsOp::Expp: {
+            const float f = std::floor(a.c[3]);
+            r.c[0] = std::exp2(f), r.c[1] = a.c[3] - f, r.c[2] = std::exp2(a.c[3]), r.c[3] = 1.0f;
+            break;
+        }
+        case VsOp::Logp: {
+            const float w = std::fabs(a.c[3]);
+            if (w == 0.0f) {
+                r.c[0] = r.c[1] = r.c[2] = -inf;
+            } else if (!std::isfinite(w)) {
+                r.c[0] = r.c[1] = r.c[2] = w;
+            } else {
+                int e = 0;
+                const float m = std::frexp(w, &e);
+                r.c[0] = (float)(e - 1), r.c[1] = 2.0f * m, r.c[2] = std::log2(w);
+            }
+            r.c[3] = 1.0f;
+            break;
+        }
+        case VsOp::Frc: for (int k = 0; k < 4; ++k) r.c[k] = a.c[k] - std::floor(a.c[k]); break;
+        case VsOp::Lit: {
+            const float power = std::fmin(128.0f, std::fmax(-128.0f, a.c[3]));
+            r.c[0] = r.c[3] = 1.0f;
+            r.c[1] = a.c[0] > 0.0f ? a.c[0] : 0.0f;
+            r.c[2] = a.c[0] > 0.0f ? (a.c[1] > 0.0f ? std::pow(a.c[1], power) : (power == 0.0f ? 1.0f : 0.0f)) : 0.0f;
+            break;
+        }
+        case VsOp::Dst: r.c[0] = 1.0f, r.c[1] = a.c[1] * b.c[1], r.c[2] = a.c[2], r.c[3] = b.c[3]; break;
+        }
+        V* d = nullptr;
+        switch (in.dst.file) {
+        case VS_TEMP: d = &temps[in.dst.index]; break;
+        case VS_OPOS: d = &pos; break;
+        case VS_OFOG: d = &fog; break;
+        case VS_OPTS: d = &pts; break;
+        case VS_OD: d = &colours[in.dst.index]; break;
+        case VS_OT: d = &tex[in.dst.index]; break;
+        default: break;
+        }
+        if (d)
+            for (int k = 0; k < 4; ++k)
+                if (in.dst.mask & (1u << k)) d->c[k] = r.c[k];
+    }
+    auto saturate = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+    for (int k = 0; k < 4; ++k) {
+        outputs[k] = pos.c[k];
+        outputs[4 + k] = saturate(colours[0].c[k]);
+        outputs[8 + k] = saturate(colours[1].c[k]);
+        for (int t = 0; t < 4; ++t) outputs[12 + 4 * t + k] = tex[t].c[k];
+    }
+    outputs[28] = fog.c[0];
+    outputs[29] = pts.c[0];
+}
+
 } // namespace vxd3d8

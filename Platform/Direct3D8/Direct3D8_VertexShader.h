@@ -106,4 +106,10 @@ private:
     alignas(32) float m_result[4][VS_BATCH];
 };
 
+// The plain form of the executor, one vertex at a time, for tests of the batch one: inputs v0..v15,
+// outputs in the layout of VertexShaderOutputs for vertex 0 (position, diffuse, specular, oT0..oT3, fog,
+// point size: 4 + 4 + 4 + 16 + 1 + 1 floats).
+void ReferenceRunVertexShader(const VertexShaderProgram& program, const float (*constants)[4],
+                              const float (*inputs)[4], float outputs[30]);
+
 } // namespace vxd3d8

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,88 @@ TEST_F(Executor, TheSampleDot3ShaderGivesTheTangentSpaceLightVector)
         for (int t = 0; t < 2; ++t) {
             EXPECT_EQ(out.texcoord[t][0][i], v.uv[0]);
             EXPECT_EQ(out.texcoord[t][1][i], v.uv[1]);
+        }
+    }
+}
+
+TEST_F(Executor, TheBatchExecutorAgreesWithThePlainOneOnRandomPrograms)
+{
+    std::mt19937 random(1234);
+    auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    const char* ops1[] = {"mov", "rcp", "rsq", "exp", "log", "expp", "logp", "frc", "lit"};
+    const char* ops2[] = {"add", "sub", "mul", "dp3", "dp4", "min", "max", "slt", "sge", "dst",
+                          "m4x4", "m4x3", "m3x4", "m3x3", "m3x2"};
+    auto swizzle = [&]() {
+        static const char* forms[] = {"", ".x", ".y", ".z", ".w", ".xy", ".wzyx", ".yzxw", ".zzww"};
+        return std::string(forms[pick(9)]);
+    };
+    auto source = [&](bool matrix) {
+        std::string s = pick(4) == 0 ? "-" : "";
+        switch (pick(matrix ? 2 : 4)) {
+        case 0: return s + "c" + std::to_string(pick(matrix ? 90 : 96)) + (matrix ? "" : swizzle());
+        case 1: return s + "c[a0.x + " + std::to_string(pick(90)) + "]" + (matrix ? "" : swizzle());
+        case 2: return s + "v" + std::to_string(pick(4)) + swizzle();
+        default: return s + "r" + std::to_string(pick(6)) + swizzle();
+        }
+    };
+    auto destination = [&]() {
+        static const char* masks[] = {"", ".x", ".xy", ".xyz", ".yw", ".z", ".w"};
+        static const char* outs[] = {"oPos", "oD0", "oD1", "oT0", "oT1", "oT2", "oT3"};
+        const std::string reg = pick(3) == 0 ? outs[pick(7)] : "r" + std::to_string(pick(6));
+        return reg + masks[pick(7)];
+    };
+    for (int r = 0; r < VS_CONSTANTS; ++r)
+        for (int c = 0; c < 4; ++c) constants[r][c] = std::uniform_real_distribution<float>(-3.0f, 3.0f)(random);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::string body = "mov a0.x, v3.x\n";
+        for (int line = 0; line < 12; ++line) {
+            const int kind = pick(4);
+            if (kind == 0)
+                body += std::string(ops1[pick(9)]) + " " + destination() + ", " + source(false) + "\n";
+            else if (kind == 1)
+                body += "mad " + destination() + ", " + source(false) + ", " + source(false) + ", " + source(false) +
+                        "\n";
+            else {
+                const std::string op = ops2[pick(15)];
+                const bool matrix = op[0] == 'm';
+                body += op + " " + destination() + ", " + source(false) + ", " + source(matrix) + "\n";
+            }
+        }
+        const std::vector<DWORD> tokens = Assemble("vs.1.1\n" + body);
+        VertexShaderProgram program;
+        ASSERT_TRUE(DecodeVertexShaderFunction(tokens.data(), tokens.size(), program)) << body;
+        float inputs[VS_BATCH][VS_INPUTS][4] = {};
+        for (int i = 0; i < VS_BATCH; ++i)
+            for (int reg = 0; reg < 4; ++reg)
+                for (int c = 0; c < 4; ++c) {
+                    // v3.x addresses constants: -4 .. 8 so that some relative reads leave c0..c95.
+                    const float v = reg == 3 && c == 0 ? (float)pick(13) - 4.0f
+                                                       : std::uniform_real_distribution<float>(-2.0f, 2.0f)(random);
+                    inputs[i][reg][c] = v;
+                    machine.Input(reg, c, i) = v;
+                }
+        VertexShaderOutputs out;
+        machine.Run(program, constants, VS_BATCH, out);
+        for (int i = 0; i < VS_BATCH; ++i) {
+            float expected[30];
+            ReferenceRunVertexShader(program, constants, inputs[i], expected);
+            float got[30];
+            for (int k = 0; k < 4; ++k) {
+                got[k] = out.position[k][i];
+                got[4 + k] = out.diffuse[k][i];
+                got[8 + k] = out.specular[k][i];
+                for (int t = 0; t < 4; ++t) got[12 + 4 * t + k] = out.texcoord[t][k][i];
+            }
+            got[28] = out.fog[i];
+            got[29] = out.pointSize[i];
+            for (int k = 0; k < 30; ++k) {
+                const float e = expected[k], g = got[k];
+                if (std::isnan(e) || std::isinf(e)) {
+                    EXPECT_TRUE(std::isnan(e) ? std::isnan(g) : g == e) << body << " output " << k;
+                } else {
+                    ASSERT_NEAR(g, e, 1e-5f * std::fmax(1.0f, std::fabs(e))) << body << " vertex " << i << " output " << k;
+                }
+            }
         }
     }
 }
