@@ -595,3 +595,19 @@ TEST_F(ViewerEndToEnd, TheReadmeDemoTurnsTheModelItAdds)
             different += turned.At(x, y) != unturned.At(x, y) ? 1 : 0;
     EXPECT_GT(different, 1000);
 }
+
+TEST_F(ViewerEndToEnd, DebrisOfBrokenUpModelsDrawsEveryClippedFace)
+{
+    // Four copies broken up one a frame: their chunks, a few faces each, fly
+    // across the screen edges and are clipped there, without a workspace report.
+    for (const char* model : {"testmodel.vxm", "DEFAULT.VXM"})
+    {
+        SCOPED_TRACE(model);
+        const int status = m_run.Run("frames 2\nkey ADD\nkey ADD\nkey ADD\nkey ADD\nframes 2\n"
+                                     "down SPACE\nframes 5\nup SPACE\nframes 120\nkey ESCAPE\n",
+                                     {model});
+        EXPECT_EQ(status, 0) << m_run.Output();
+        EXPECT_EQ(m_run.Output().find("Workspace overflow."), std::string::npos) << m_run.Output().substr(0, 2000);
+        EXPECT_FALSE(HasReport(m_run.Output())) << m_run.Output().substr(0, 2000);
+    }
+}
