@@ -127,8 +127,8 @@ private:
     };
     void LightPoint(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
                     Form form);
-    void LightPointScaled(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
-                          Form form);
+    void LightPointScaled(const Vector3* positions, const Vector3* normals, int count,
+                          const uint8_t* useFlags, Form form);
 };
 
 class VX3D_Directional_Light : public VX3D_Light

@@ -82,8 +82,9 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
         if (specular)
             ws->m_specular_sums[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
-    AddFrameLights(engine, chunk->m_matrix, inverse, &chunk->m_matrix.T, nullptr,
-                   VX3D_LitVertices{chunk->m_positions.data(), chunk->m_normals.data(), n, use, true, specular});
+    AddFrameLights(
+        engine, chunk->m_matrix, inverse, &chunk->m_matrix.T, nullptr,
+        VX3D_LitVertices{chunk->m_positions.data(), chunk->m_normals.data(), n, use, true, specular});
     const uint32_t alpha = OpacityToAlpha(device ? device->GetCurrentOpacity() : 1.0f);
     for (int i = 0; i < n; ++i)
     {

@@ -97,10 +97,12 @@ void VX3D_Light::DrawLightNode()
 void VX3D_Light::SetObjectToWorld(const Matrix34& toWorld)
 {
     m_to_world = toWorld;
-    const float xx = Dot(toWorld.X, toWorld.X), yy = Dot(toWorld.Y, toWorld.Y), zz = Dot(toWorld.Z, toWorld.Z);
+    const float xx = Dot(toWorld.X, toWorld.X), yy = Dot(toWorld.Y, toWorld.Y),
+                zz = Dot(toWorld.Z, toWorld.Z);
     const float big = std::fmax(xx, std::fmax(yy, zz));
     const float eps = 1e-5f * big;
-    const bool square = std::fabs(Dot(toWorld.X, toWorld.Y)) <= eps && std::fabs(Dot(toWorld.X, toWorld.Z)) <= eps &&
+    const bool square = std::fabs(Dot(toWorld.X, toWorld.Y)) <= eps &&
+                        std::fabs(Dot(toWorld.X, toWorld.Z)) <= eps &&
                         std::fabs(Dot(toWorld.Y, toWorld.Z)) <= eps;
     const bool even = std::fabs(xx - yy) <= eps && std::fabs(xx - zz) <= eps && std::fabs(yy - zz) <= eps;
     if (square && even && std::fabs(big - 1.0f) <= 1e-5f)

@@ -194,8 +194,9 @@ void LightWithFrameLights(VX3D_VertexLighting_Group* group, VX3D_Mesh* mesh, boo
             spec[i] = VX3D_Colour(0.0f, 0.0f, 0.0f);
     }
 
-    AddFrameLights(c.engine, VX3D_Node::m_current_world_matrix, g_InverseWorldMatrix, nullptr, mesh->GetSphere(),
-                   VX3D_LitVertices{mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use, false, specular});
+    AddFrameLights(
+        c.engine, VX3D_Node::m_current_world_matrix, g_InverseWorldMatrix, nullptr, mesh->GetSphere(),
+        VX3D_LitVertices{mesh->GetPositions(), mesh->GetNormals(), int(c.count), c.use, false, specular});
 
     uint32_t* packedDiffuse = c.ws->m_packed_diffuse;
     uint32_t* packedSpecular = c.ws->m_packed_specular;

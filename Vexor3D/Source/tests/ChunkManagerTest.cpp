@@ -340,8 +340,8 @@ TEST_F(ChunkManagerTest, ChunksOfFewFacesKeepTheirClippedFacesAndRestartWithTheP
     const Case cases[] = {{1, 1}, {4, 2}};
     for (const Case& c : cases)
     {
-        VX3D_Mesh* mesh =
-            AddQuads("wide", std::vector<Vector3>(static_cast<size_t>(c.quads), Vector3(0.0f, 0.0f, 0.0f)), 400.0f);
+        VX3D_Mesh* mesh = AddQuads(
+            "wide", std::vector<Vector3>(static_cast<size_t>(c.quads), Vector3(0.0f, 0.0f, 0.0f)), 400.0f);
         CountingPasses* material = new CountingPasses(2); // kept by "Global"
         mesh->SetMaterial(material);
         m_model->CalculateBounds();
@@ -373,8 +373,9 @@ TEST_F(ChunkManagerTest, ChunksStartWhereTheirMeshIsDrawnBelowMovedNodes)
     mesh->SetMatrix(Translated(0.0f, 0.0f, 3.0f));
     m_model->CalculateBounds();
     VX3D_ChunkManager manager;
-    EXPECT_EQ(manager.AddNodeChunks(m_team, m_root, nullptr, -1, Translated(100.0f, 0.0f, 0.0f), ZERO_VECTOR, 0),
-              -1);
+    EXPECT_EQ(
+        manager.AddNodeChunks(m_team, m_root, nullptr, -1, Translated(100.0f, 0.0f, 0.0f), ZERO_VECTOR, 0),
+        -1);
     ASSERT_EQ(manager.GetChunkCount(), 1);
     const Matrix34& m = First(manager)->m_matrix; // the quad's centroid is its origin
     EXPECT_NEAR(m.T.x, 105.0f, 1e-4f);

@@ -108,7 +108,8 @@ TEST_F(Font3DTest, TwoLinesAreCentredAboutTheOrigin)
     // Every drawn corner is lit red: the z of its glyph's unit normal times
     // red. A glyph of w x h x d (load scale 0.8 applied) has the face normal
     // (h d, -w d, w h).
-    auto red = [](float w, float h, float d) {
+    auto red = [](float w, float h, float d)
+    {
         w *= 0.8f, h *= 0.8f, d *= 0.8f;
         const float z = w * h / std::sqrt(h * d * h * d + w * d * w * d + w * h * w * h);
         return uint32_t(std::nearbyint(255.0f * z));

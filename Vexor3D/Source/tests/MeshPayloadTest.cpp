@@ -385,7 +385,8 @@ TEST_F(MeshPayloadTest, ScaleAfterWeldingScalesTheWeldedVertices)
     {
         const GroupFace& face = group->GetFaces()[f];
         const Vector3* p = mesh->GetPositions();
-        const Vector3 area = Cross(p[face.vertex[1]] - p[face.vertex[0]], p[face.vertex[2]] - p[face.vertex[0]]);
+        const Vector3 area =
+            Cross(p[face.vertex[1]] - p[face.vertex[0]], p[face.vertex[2]] - p[face.vertex[0]]);
         EXPECT_FLOAT_EQ(Length(area) * 0.5f, 3.0f) << f;
     }
 }

@@ -203,7 +203,8 @@ TEST_F(MeshPixelTest, TwoFaceFloorKeepsItsPixelsAtEveryHeading)
     // 639 and 0.5 - y / (2 t z) of 479.
     const float t = std::tan(m_camera->GetFov() * 0.5f);
     const float aspect = 480.0f / 640.0f;
-    auto seen = [&](float heading, float px, float py) {
+    auto seen = [&](float heading, float px, float py)
+    {
         const float dy = -(py - 239.5f) * 2.0f * t / 479.0f; // y / z of the ray
         if (!(dy < 0.0f))
             return false;
@@ -280,7 +281,8 @@ TEST_F(MeshPixelTest, SingleTriangleOverAScreenCornerDraws)
         sx[i] = 319.5f + 639.0f * aspect * v[i].x / (2.0f * t * v[i].z);
         sy[i] = 239.5f - 479.0f * v[i].y / (2.0f * t * v[i].z);
     }
-    auto side = [&](int i, float x, float y) {
+    auto side = [&](int i, float x, float y)
+    {
         const int j = (i + 1) % 3;
         const float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
         return (ex * (y - sy[i]) - ey * (x - sx[i])) / std::sqrt(ex * ex + ey * ey);

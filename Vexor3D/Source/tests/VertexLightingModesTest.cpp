@@ -128,7 +128,7 @@ TEST_F(VertexLightingModesTest, PointLightsOnScaledModelsMeasureWorldDistances)
     const Case cases[] = {
         {Vector3(1, 1, 1), false, Vector3(0, 2, 0), 10.0f},
         {Vector3(2, 2, 2), false, Vector3(0, 2, 0), 10.0f},
-        {Vector3(2, 2, 2), false, Vector3(0, 2, 0), 1.5f},   // beyond the range in the world
+        {Vector3(2, 2, 2), false, Vector3(0, 2, 0), 1.5f}, // beyond the range in the world
         {Vector3(0.5f, 0.5f, 0.5f), false, Vector3(0, 2, 0), 3.0f},
         {Vector3(0.25f, 0.25f, 0.25f), false, Vector3(0, 2, 0), 3.0f}, // the sphere is reached in the world
         {Vector3(1, 3, 1), false, Vector3(0, 2, 0), 10.0f},
@@ -156,8 +156,9 @@ TEST_F(VertexLightingModesTest, PointLightsOnScaledModelsMeasureWorldDistances)
         const Vector3 vertex(-1.0f * c.scale.x, 0.0f, 5.0f * c.scale.z);
         VX3D_Point_Light* p = new VX3D_Point_Light(nullptr, nullptr, "p");
         p->SetRange(c.range);
-        m_engine->AddLight(p, COLOUR_WHITE,
-                           drawing::Translation(vertex.x + c.offset.x, vertex.y + c.offset.y, vertex.z + c.offset.z));
+        m_engine->AddLight(
+            p, COLOUR_WHITE,
+            drawing::Translation(vertex.x + c.offset.x, vertex.y + c.offset.y, vertex.z + c.offset.z));
         Light(m, 1);
         // Expected: cosine over distance, both in world units.
         const float dist = Length(c.offset);
@@ -165,8 +166,8 @@ TEST_F(VertexLightingModesTest, PointLightsOnScaledModelsMeasureWorldDistances)
         const uint32_t channel = uint32_t(std::nearbyint(255.0f * std::fmin(x, 1.0f)));
         const uint32_t expected = 0xFF000000u | channel << 16 | channel << 8 | channel;
         EXPECT_EQ(m_workspace.m_packed_diffuse[0], expected)
-            << std::hex << m_workspace.m_packed_diffuse[0] << " scale " << c.scale.x << "," << c.scale.y << ","
-            << c.scale.z << " range " << c.range;
+            << std::hex << m_workspace.m_packed_diffuse[0] << " scale " << c.scale.x << "," << c.scale.y
+            << "," << c.scale.z << " range " << c.range;
     }
     m_mesh->SetScale(1.0f);
     m_engine->ClearLights();
@@ -184,8 +185,8 @@ TEST_F(VertexLightingModesTest, DirectionalLightsOnStretchedModelsUseTheWorldNor
     VX3D_LightingMaterial* m = new VX3D_LightingMaterial(nullptr, "shiny", 2, VX3D_Colour(0, 0, 0),
                                                          VX3D_Colour(1, 1, 1), VX3D_Colour(1, 1, 1), 1, 0);
     m_engine->AddLight(new VX3D_Directional_Light(nullptr, nullptr, "d"), COLOUR_WHITE, IDENTITY_MATRIX);
-    for (const Vector3& scale : {Vector3(1, 1, 1), Vector3(2, 2, 2), Vector3(1, 4, 1), Vector3(1, 1, 4),
-                                 Vector3(3, 0.5f, 1)})
+    for (const Vector3& scale :
+         {Vector3(1, 1, 1), Vector3(2, 2, 2), Vector3(1, 4, 1), Vector3(1, 1, 4), Vector3(3, 0.5f, 1)})
     {
         Matrix34 world = IDENTITY_MATRIX;
         world.X = Vector3(scale.x, 0, 0);

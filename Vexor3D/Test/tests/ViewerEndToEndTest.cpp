@@ -607,7 +607,8 @@ TEST_F(ViewerEndToEnd, DebrisOfBrokenUpModelsDrawsEveryClippedFace)
                                      "down SPACE\nframes 5\nup SPACE\nframes 120\nkey ESCAPE\n",
                                      {model});
         EXPECT_EQ(status, 0) << m_run.Output();
-        EXPECT_EQ(m_run.Output().find("Workspace overflow."), std::string::npos) << m_run.Output().substr(0, 2000);
+        EXPECT_EQ(m_run.Output().find("Workspace overflow."), std::string::npos)
+            << m_run.Output().substr(0, 2000);
         EXPECT_FALSE(HasReport(m_run.Output())) << m_run.Output().substr(0, 2000);
     }
 }
