@@ -3,28 +3,10 @@
 // the address modes. Included once per processor target by the fast pixel
 // pipeline; ReferenceSampleFixed (Direct3D8_Sampling.cpp) is the plain
 // version it must match.
-#if defined(VXD3D8_SAMPLING_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef VXD3D8_SAMPLING_INL_H_
-#undef VXD3D8_SAMPLING_INL_H_
-#else
-#define VXD3D8_SAMPLING_INL_H_
-#endif
-
-#include "Platform/Direct3D8/Direct3D8_PixelPipeline.h"
-#include "hwy/highway.h"
-
-HWY_BEFORE_NAMESPACE();
-namespace vxd3d8 {
-namespace HWY_NAMESPACE {
-
-namespace hn = hwy::HWY_NAMESPACE;
-
-using DU = hn::ScalableTag<uint32_t>;
-using DI = hn::ScalableTag<int32_t>;
-using DF = hn::ScalableTag<float>;
-using VU = hn::Vec<DU>;
-using VI = hn::Vec<DI>;
-using VF = hn::Vec<DF>;
+//
+// The body of a namespace: the includer (the fast pipeline) defines hn, the
+// vector tags DU, DI, DF and their vectors VU, VI, VF, and includes this once
+// for each vector width it shades with.
 
 struct Rgba {
     VU c[4];
@@ -93,6 +75,20 @@ HWY_INLINE VI AddressVec(DWORD mode, VI i, int n)
     }
 }
 
+// table[index] in every lane. A gather instruction costs about the same for
+// few lanes as for many, so four lanes read one at a time.
+template <class D, typename T = hn::TFromD<D>>
+HWY_INLINE hn::Vec<D> Lookup(D d, const T* HWY_RESTRICT table, VI index)
+{
+    if (hn::Lanes(d) > 4) return hn::GatherIndex(d, table, index);
+    alignas(64) int32_t at[4];
+    alignas(64) T out[4];
+    hn::Store(index, DI(), at);
+    for (size_t i = 0; i < hn::Lanes(d); ++i)
+        out[i] = table[at[i]];
+    return hn::Load(d, out);
+}
+
 // The texels at addresses (ax, ay); the border colour where either is -1.
 HWY_INLINE VU FetchAt(const StageState& stage, const TextureLevelView& level, VI ax, VI ay)
 {
@@ -100,7 +96,7 @@ HWY_INLINE VU FetchAt(const StageState& stage, const TextureLevelView& level, VI
     const DU du;
     const auto border = hn::Lt(hn::Or(ax, ay), hn::Zero(d));
     const VI index = hn::IfThenZeroElse(border, hn::Add(hn::Mul(ay, hn::Set(d, level.width)), ax));
-    const VU texels = hn::GatherIndex(du, level.texels, index);
+    const VU texels = Lookup(du, level.texels, index);
     return hn::IfThenElse(hn::RebindMask(du, border), hn::Set(du, stage.border), texels);
 }
 
@@ -217,9 +213,3 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
     }
     return c0;
 }
-
-} // namespace HWY_NAMESPACE
-} // namespace vxd3d8
-HWY_AFTER_NAMESPACE();
-
-#endif

@@ -207,7 +207,8 @@ void RandomCase(std::mt19937& rng, Case& c)
     if (chance(0.05f)) p.base[ATTR_U0] = std::nanf(""); // bad input still gives the same picture
     c.y = (int)(rng() % TH);
     c.x0 = (int)(rng() % (TW - 1));
-    c.count = 1 + (int)(rng() % (TW - c.x0));
+    // Short spans (a few pixels, as small triangles give) as often as long ones.
+    c.count = 1 + (int)(rng() % (chance(0.4f) ? std::min(12, TW - c.x0) : TW - c.x0));
 
     std::ostringstream d;
     d << "format " << st.targetFormat << " stages " << st.stageCount;
