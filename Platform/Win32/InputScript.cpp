@@ -335,6 +335,11 @@ bool VexorLoadInputScript(const char* path, std::string* error)
 
 bool VexorStartInputScript()
 {
+    // Without a script nothing is decided yet (the frame limit waits for the
+    // back end, which a program without windows never picks).
+    const char* path = std::getenv("VEXOR_INPUT");
+    if (!path || !*path)
+        return true;
     Script& s = TheScript();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     return LoadLocked(s);

@@ -251,3 +251,34 @@ TEST_F(ViewerHostPaths, UnloadableInputScriptsEndTheRunWithTheirLine)
         EXPECT_FALSE(std::filesystem::exists(m_run.Path("Vexor3D Test Log.txt")));
     }
 }
+
+// The entry reads an input script before the program starts, but a program
+// without windows run without one never looks for a display: rename-mips
+// with an unreachable DISPLAY says nothing about it.
+TEST_F(ViewerHostPaths, AProgramWithoutWindowsAndScriptNeverLooksForADisplay)
+{
+    std::filesystem::create_directories(m_run.Path("from"));
+    std::filesystem::create_directories(m_run.Path("to"));
+    const std::string errorPath = m_run.Path("errors.txt");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        if (chdir(m_run.Folder().c_str()) != 0 || !freopen(errorPath.c_str(), "w", stderr) ||
+            !freopen("/dev/null", "w", stdout))
+            _exit(126);
+        setenv("DISPLAY", ":59999", 1);
+        unsetenv("VEXOR_WINDOW");
+        unsetenv("VEXOR_INPUT");
+        const std::string program = std::string(VX3D_BINARY_DIR) + "/Vexor3D/rename-mips";
+        execl(program.c_str(), program.c_str(), "from\\", "to\\", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 127);
+    const std::string errors = viewertest::ReadFile(errorPath);
+    EXPECT_EQ(errors.find("X display"), std::string::npos) << errors;
+}
