@@ -110,16 +110,22 @@ void RasteriseTriangle(const DrawState& state, const RasterVertex& a, const Rast
                        const RasterVertex& flat)
 {
     if (!TriangleVisible(state, a, b, c)) return;
-    if (state.fillMode == D3DFILL_POINT) {
-        RasterisePoint(state, a);
-        RasterisePoint(state, b);
-        RasterisePoint(state, c);
-        return;
-    }
-    if (state.fillMode == D3DFILL_WIREFRAME) {
-        RasteriseLine(state, a, b, false);
-        RasteriseLine(state, b, c, false);
-        RasteriseLine(state, c, a, false);
+    if (state.fillMode == D3DFILL_POINT || state.fillMode == D3DFILL_WIREFRAME) {
+        // Flat shading colours the whole triangle, edges and corners too, from one vertex.
+        RasterVertex v[3] = {a, b, c};
+        if (state.flatShade)
+            for (RasterVertex& x : v) {
+                std::copy(flat.c, flat.c + 4, x.c);
+                std::copy(flat.s, flat.s + 3, x.s);
+            }
+        if (state.fillMode == D3DFILL_POINT) {
+            for (const RasterVertex& x : v)
+                RasterisePoint(state, x);
+        } else {
+            RasteriseLine(state, v[0], v[1], false);
+            RasteriseLine(state, v[1], v[2], false);
+            RasteriseLine(state, v[2], v[0], false);
+        }
         return;
     }
     TriangleSetup setup;

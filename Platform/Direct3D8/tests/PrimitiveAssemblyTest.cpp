@@ -132,6 +132,15 @@ TEST_F(PrimitiveAssembly, FlatShadingTakesEachPrimitiveTypesOwnVertex)
             EXPECT_EQ(Rgb(cx, cy), colours[provoking] & 0xFFFFFFu) << "primitive type " << c.type << ", triangle " << i;
         }
     }
+    // Wireframe: every edge of a flat triangle has its colour, also the edges that start at another vertex.
+    m_device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    Clear(0);
+    const TLVertex fan[4] = {V(4, 4, colours[0]), V(40, 4, colours[1]), V(40, 40, colours[2]), V(4, 40, colours[3])};
+    Draw(D3DPT_TRIANGLEFAN, 2, fan, sizeof(TLVertex), TL_FVF);
+    EXPECT_EQ(Rgb(20, 4), colours[1] & 0xFFFFFFu);  // first triangle, edge from vertex 0
+    EXPECT_EQ(Rgb(40, 20), colours[1] & 0xFFFFFFu); // first triangle, edge from vertex 1 to 2
+    EXPECT_EQ(Rgb(20, 40), colours[2] & 0xFFFFFFu); // second triangle, edge from vertex 2 to 3
+    EXPECT_EQ(Rgb(4, 20), colours[2] & 0xFFFFFFu);  // second triangle, edge from vertex 3 to 0
 }
 
 TEST_F(PrimitiveAssembly, SecondTextureCoordinateSetAndStage)
