@@ -129,6 +129,7 @@ private:
                     Form form);
     void LightPointScaled(const Vector3* positions, const Vector3* normals, int count,
                           const uint8_t* useFlags, Form form);
+    void AddPointTerm(VX3D_Colour* acc, float x, float dist, Form form, const VX3D_Colour& material) const;
 };
 
 class VX3D_Directional_Light : public VX3D_Light

@@ -176,24 +176,9 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
         if (!(s < R2) || !(s > 0.0f))
             continue;
         const float dist = std::sqrt(s);
-        float x;
-        if (form == Form::Attenuated)
-        {
-            x = Dot(d, normals[i]) / s; // cosine divided by distance
-        }
-        else
-        {
-            x = Dot(d, normals[i]) / dist;
-            if (form == Form::TwoSided)
-                x = std::fabs(x);
-        }
-        if (form != Form::TwoSided && !(x > 0.0f))
-            continue;
-        // Beyond the range (only possible with a falloff band) the light fades
-        // linearly to 0; with falloff 0 such a vertex was already excluded.
-        if (dist >= m_range && m_falloff > 0.0f)
-            x *= 1.0f - (dist - m_range) / m_falloff;
-        AddScaled(&acc[i], x, m_colour, md);
+        // Attenuated: the cosine divided by the distance.
+        const float x = Dot(d, normals[i]) / (form == Form::Attenuated ? s : dist);
+        AddPointTerm(&acc[i], x, dist, form, md);
     }
 }
 
@@ -227,14 +212,24 @@ void VX3D_Point_Light::LightPointScaled(const Vector3* positions, const Vector3*
         float x = Dot(d, normals[i]) / (dist * nlen);
         if (form == Form::Attenuated)
             x /= dist;
-        else if (form == Form::TwoSided)
-            x = std::fabs(x);
-        if (form != Form::TwoSided && !(x > 0.0f))
-            continue;
-        if (dist >= m_range && m_falloff > 0.0f)
-            x *= 1.0f - (dist - m_range) / m_falloff;
-        AddScaled(&acc[i], x, m_colour, md);
+        AddPointTerm(&acc[i], x, dist, form, md);
     }
+}
+
+// One vertex's share from its cosine term `x` (already over the distance when
+// attenuated): the facing side only unless two-sided, either side alike when it is.
+void VX3D_Point_Light::AddPointTerm(VX3D_Colour* acc, float x, float dist, Form form,
+                                    const VX3D_Colour& material) const
+{
+    if (form == Form::TwoSided)
+        x = std::fabs(x);
+    else if (!(x > 0.0f))
+        return;
+    // Beyond the range (only possible with a falloff band) the light fades
+    // linearly to 0; with falloff 0 such a vertex was already excluded.
+    if (dist >= m_range && m_falloff > 0.0f)
+        x *= 1.0f - (dist - m_range) / m_falloff;
+    AddScaled(acc, x, m_colour, material);
 }
 
 void VX3D_Point_Light::LightVertices(const Vector3* positions, const Vector3* normals, int count,
