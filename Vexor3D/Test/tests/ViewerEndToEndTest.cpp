@@ -513,12 +513,9 @@ TEST_F(ViewerEndToEnd, HeldKeysMoveOncePerPassWithOneDeviceOrTwo)
     Bitmap two;
     ASSERT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &two));
     ASSERT_EQ(one.width, two.width);
+    ASSERT_EQ(one.height, two.height);
     // Below the status lines the two pictures are the same: the model moved as far.
-    int different = 0;
-    for (int y = 120; y < one.height; ++y)
-        for (int x = 0; x < one.width; ++x)
-            different += one.At(x, y) != two.At(x, y) ? 1 : 0;
-    EXPECT_LT(different, 50);
+    EXPECT_LT(viewertest::DifferencesBelowStatus(one, two), 50);
 }
 
 TEST_F(ViewerEndToEnd, HoldingSpaceDestroysOneInstancePerFrameUntilNoneIsLeft)

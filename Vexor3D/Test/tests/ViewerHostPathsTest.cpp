@@ -18,6 +18,7 @@
 #include "support/ViewerRun.h"
 
 using viewertest::Bitmap;
+using viewertest::DifferencesBelowStatus;
 using viewertest::ViewerRun;
 
 namespace
@@ -41,18 +42,6 @@ protected:
         Bitmap shot;
         EXPECT_TRUE(viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot)) << script << m_run.Output();
         return shot;
-    }
-
-    // Pixels that differ below the status lines (whose texts name the model).
-    static int Differences(const Bitmap& a, const Bitmap& b)
-    {
-        if (a.width != b.width || a.height != b.height || a.width == 0)
-            return -1;
-        int different = 0;
-        for (int y = 120; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                different += a.At(x, y) != b.At(x, y) ? 1 : 0;
-        return different;
     }
 
     void Copy(const std::string& from, const std::string& to)
@@ -87,7 +76,7 @@ TEST_F(ViewerHostPaths, DroppedAndChosenModelsLoadUnderHostNames)
     // The sphere, named as a Windows program would name it, and the fallback box.
     const Bitmap model = Shot(std::string(kStart) + "drop c:\\VXM\\testmodel.vxm\n" + kShot);
     const Bitmap fallback = Shot(std::string(kStart) + "drop c:\\VXM\\nosuchmodel.vxm\n" + kShot);
-    ASSERT_GT(Differences(model, fallback), 20000) << "the model and the fallback look alike";
+    ASSERT_GT(DifferencesBelowStatus(model, fallback), 20000) << "the model and the fallback look alike";
 
     Copy("VXM/testmodel.vxm", "testmodel.vxm");
     Copy("VXM/testmodel.vxm", "My Models/ship.vxm");
@@ -112,8 +101,8 @@ TEST_F(ViewerHostPaths, DroppedAndChosenModelsLoadUnderHostNames)
     {
         SCOPED_TRACE(c.what);
         const Bitmap shot = Shot(kStart + c.input + kShot);
-        EXPECT_LT(Differences(shot, model), 50);
-        EXPECT_GT(Differences(shot, fallback), 20000);
+        EXPECT_LT(DifferencesBelowStatus(shot, model), 50);
+        EXPECT_GT(DifferencesBelowStatus(shot, fallback), 20000);
     }
 }
 
@@ -129,7 +118,7 @@ TEST_F(ViewerHostPaths, DroppedBackgroundUnderAHostPathKeepsTheStars)
     for (const std::string& name : {m_run.Path("VXM/mbgstars.vxm"), std::string("VXM/mbgstars.vxm")})
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Differences(Shot(std::string(kStart) + "drop " + name + "\n" + kShot), stars), 0);
+        EXPECT_EQ(DifferencesBelowStatus(Shot(std::string(kStart) + "drop " + name + "\n" + kShot), stars), 0);
     }
 }
 
@@ -170,7 +159,7 @@ TEST_F(ViewerHostPaths, DragsThatLeaveTheWindowMoveAndTurnTheModelABoundedAmount
         ASSERT_GT(BrightInTheMiddle(reference), 5000);
         const Bitmap shot = Shot(add + c.outside + park + kShot);
         EXPECT_GT(BrightInTheMiddle(shot), 5000) << "the model left the middle of the picture";
-        EXPECT_LT(Differences(shot, reference), 50);
+        EXPECT_LT(DifferencesBelowStatus(shot, reference), 50);
     }
 }
 

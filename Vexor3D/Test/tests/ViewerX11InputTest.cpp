@@ -18,6 +18,7 @@
 #include "support/X11Session.h"
 
 using viewertest::Bitmap;
+using viewertest::DifferencesBelowStatus;
 using viewertest::ViewerRun;
 
 #if VX3D_HAVE_XTEST
@@ -162,27 +163,14 @@ protected:
 
     std::string Output() const { return viewertest::ReadFile(m_run.Path("output.txt")); }
 
-    // Pixels that differ below the status lines. A busy machine may let the
-    // picture be taken before the cursor thread moved the cursor: up to two
-    // cursors' worth of pixels are allowed (kCursorPixels).
-    static int Differences(const Bitmap& a, const Bitmap& b)
-    {
-        if (a.width != b.width || a.height != b.height || a.width == 0)
-            return -1;
-        int different = 0;
-        for (int y = 120; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                different += a.At(x, y) != b.At(x, y) ? 1 : 0;
-        return different;
-    }
-
     ViewerRun m_run;
     std::unique_ptr<XvfbServer> m_server;
     std::unique_ptr<XClient> m_x;
     pid_t m_viewer = -1;
 };
 
-// Two drawings of the cursor sprite, at most.
+// A busy machine may let the picture be taken before the cursor thread moved
+// the cursor: two drawings of the cursor sprite, at most, may differ.
 constexpr int kCursorPixels = 300;
 
 struct Move
@@ -231,7 +219,7 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         int status = -1;
         const Bitmap shot = ShotAndEnd(window, &status);
         EXPECT_EQ(status, 0) << Output();
-        EXPECT_LT(Differences(shot, reference), kCursorPixels) << Output();
+        EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
     }
 }
 
@@ -243,7 +231,7 @@ TEST_F(ViewerX11Input, AModelDraggedFromAFileManagerIsDrawn)
     std::filesystem::copy_file(m_run.Path("VXM/testmodel.vxm"), m_run.Path("My Models/ship.vxm"));
     const Bitmap reference = HeadlessShot(Reference("drop c:\\VXM\\testmodel.vxm\nframes 2\n"));
     const Bitmap fallback = HeadlessShot(Reference("drop c:\\VXM\\nosuchmodel.vxm\nframes 2\n"));
-    ASSERT_GT(Differences(reference, fallback), 20000);
+    ASSERT_GT(DifferencesBelowStatus(reference, fallback), 20000);
 
     const ::Window window = StartViewer();
     ASSERT_NE(window, 0u) << Output();
@@ -255,7 +243,7 @@ TEST_F(ViewerX11Input, AModelDraggedFromAFileManagerIsDrawn)
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_LT(Differences(shot, reference), kCursorPixels) << Output();
+    EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
 }
 
 // numpad - opens the load dialog (zenity, which answers with a host path),
@@ -281,7 +269,7 @@ TEST_F(ViewerX11Input, AModelChosenInTheLoadDialogIsDrawn)
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_LT(Differences(shot, reference), kCursorPixels) << Output();
+    EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
     const std::string arguments = viewertest::ReadFile(m_run.Path("zenity.txt"));
     EXPECT_NE(arguments.find("--title=Load Vexor3D Object\n"), std::string::npos) << arguments;
 }

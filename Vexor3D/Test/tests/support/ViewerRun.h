@@ -43,6 +43,19 @@ struct Bitmap
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// Pixels that differ below the status lines (whose texts name the model and
+// the frame rate); -1 when the pictures are not the same size or are empty.
+inline int DifferencesBelowStatus(const Bitmap& a, const Bitmap& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return -1;
+    int different = 0;
+    for (int y = 120; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            different += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    return different;
+}
+
 // An uncompressed 24- or 32-bit BMP; false for anything else.
 inline bool ReadBMP(const std::string& path, Bitmap* out)
 {
