@@ -18,31 +18,6 @@
 
 namespace
 {
-// Runs a test in a fresh working folder (textures are read relative to it).
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/vx3d_wiring_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_folder = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_folder);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-
-private:
-    std::string m_folder;
-    std::filesystem::path m_previous;
-};
-
 class CursorPresentTest : public wiring::DevicePixelFixture
 {
 protected:
@@ -215,7 +190,7 @@ TEST_F(CursorPresentTest, TheHardwareCursorShowsItsFrameInAPowerOfTwoImage)
 TEST_F(CursorPresentTest, TheSoftwareCursorSurvivesReleasingTheDeviceTextures)
 {
     // A cursor loaded from its file, as the sprite tables load them.
-    ScratchFolder folder;
+    vx3dtest::WorkingFolder folder("vx3d_wiring"); // textures are read relative to it
     vx3dtest::WriteWhiteTGA("Textures/RGB/wiring_cursor.tga", 16, 16);
     VX3D_Sprite* cursor = new VX3D_Sprite(nullptr, "file cursor");
     cursor->SetTexture("wiring_cursor", 0x10u);

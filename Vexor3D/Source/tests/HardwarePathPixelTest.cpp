@@ -22,31 +22,10 @@
 #include "VX3D_Mesh.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "support/PixelFixture.h"
+#include "support/TestFiles.h"
 
 namespace
 {
-
-// A scratch working folder for the files of one test.
-class Folder
-{
-public:
-    Folder()
-    {
-        char pattern[] = "/tmp/vx3d_hwpath_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~Folder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string m_path;
-    std::filesystem::path m_previous;
-};
 
 // A 16 x 16 24-bit checker TGA of two colours in 4 x 4 cells.
 void WriteChecker(const std::string& path)
@@ -184,7 +163,7 @@ protected:
 
 TEST_F(HardwarePathPixelTest, DirectionalLightsGiveTheSamePictureThroughBothPaths)
 {
-    Folder folder;
+    vx3dtest::WorkingFolder folder("vx3d_hwpath");
     WriteChecker("Textures/RGB/vbcheck.tga");
     ASSERT_TRUE(m_device->HasHardwareVertexProcessing()) << "the reference device transforms and lights";
     auto* lit = new VX3D_LightingMaterial(nullptr, "vb lit", 1, VX3D_Colour(0.1f, 0.1f, 0.15f),
@@ -219,7 +198,7 @@ TEST_F(HardwarePathPixelTest, PointLightsLightOnlyTheSoftwarePathWhichIsNeverDar
 {
     // The vertex-buffer path hands directional lights alone to Direct3D: a point light adds on the
     // software path only, and nothing else differs.
-    Folder folder;
+    vx3dtest::WorkingFolder folder("vx3d_hwpath");
     WriteChecker("Textures/RGB/vbcheck.tga");
     auto* lit = new VX3D_LightingMaterial(nullptr, "vb lit", 1, VX3D_Colour(0.2f, 0.2f, 0.2f),
                                           VX3D_Colour(1.0f, 1.0f, 1.0f), VX3D_Colour(0, 0, 0), 1, 0);
@@ -255,7 +234,7 @@ TEST_F(HardwarePathPixelTest, PointLightsLightOnlyTheSoftwarePathWhichIsNeverDar
 
 TEST_F(HardwarePathPixelTest, TheDot3SampleModelIsLitPerPixelFromItsLightsSide)
 {
-    Folder folder;
+    vx3dtest::WorkingFolder folder("vx3d_hwpath");
     const std::string generator = std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content";
     const std::string command = "'" + generator + "' '" + folder.m_path + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -27,31 +27,10 @@
 #include "VX3D_Texture.h"
 #include "VX3D_VertexLighting_Group.h"
 #include "support/PixelFixture.h"
+#include "support/TestFiles.h"
 
 namespace
 {
-
-// A scratch working folder for the files of one test.
-class Folder
-{
-public:
-    Folder()
-    {
-        char pattern[] = "/tmp/vx3d_drawing_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~Folder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string m_path;
-    std::filesystem::path m_previous;
-};
 
 // An uncompressed 24-bit TGA of one colour, rows bottom-up.
 void WriteTGA(const std::string& path, int size, uint8_t r, uint8_t g, uint8_t b)
@@ -124,7 +103,7 @@ protected:
 
 TEST_F(VXMDrawTest, LoadedLitTexturedMeshDrawsTheExpectedPixels)
 {
-    Folder folder;
+    vx3dtest::WorkingFolder folder("vx3d_drawing");
     WriteTGA("Textures/RGB/panel.tga", 8, 0, 200, 100);
     new VX3D_LightingMaterial(nullptr, "lamp lit", 1, VX3D_Colour(0, 0, 0), VX3D_Colour(1, 1, 1),
                               VX3D_Colour(0, 0, 0), 1, 0);
