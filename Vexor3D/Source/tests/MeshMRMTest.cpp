@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -38,6 +39,11 @@ public:
         m_name = input->m_name;
         m_input = *input;
         m_options = *options;
+        // The record is packed: its pointer is read bytewise, never through a reference.
+        std::memcpy(&m_indices, reinterpret_cast<const char*>(options) + offsetof(VX3D_MRMOptions, m_indices),
+                    sizeof m_indices);
+        if (m_indices)
+            m_index_list.assign(m_indices, m_indices + options->m_index_count);
         if (input->m_group_count > 0)
             m_group = input->m_groups[0];
         if (input->m_face_count > 0)
@@ -84,6 +90,8 @@ public:
     std::string m_name;
     VX3D_MRMInput m_input{};
     VX3D_MRMOptions m_options{};
+    const uint32_t* m_indices = nullptr;
+    std::vector<uint32_t> m_index_list;
     VX3D_MRMGroupRecord m_group{};
     VX3D_MRMFaceRecord m_face1{};
     std::vector<float> positions, normals, uvs;
@@ -182,7 +190,7 @@ TEST_F(MeshMRMTest, TheGeneratorGetsTheMeshAsRecords)
     EXPECT_EQ(m_generator.m_options.m_size, 52u);
     EXPECT_EQ(m_generator.m_options.m_flags, 0x80u);
     EXPECT_EQ(m_generator.m_options.m_index_count, 0u);
-    EXPECT_EQ(m_generator.m_options.m_indices, nullptr);
+    EXPECT_EQ(m_generator.m_indices, nullptr);
     // The mesh writes the input's counts into the collapse list.
     EXPECT_EQ(m_generator.collapses.m_vertex_count, 5u);
     EXPECT_EQ(m_generator.collapses.m_uv_count, 5u);
@@ -465,5 +473,6 @@ TEST_F(MeshMRMTest, TheOptionsRecordIsTheFiftyTwoBytesAGeneratorChecks)
     EXPECT_EQ(m_generator.m_options.m_size, 52u);
     EXPECT_EQ(m_generator.m_options.m_flags, 0x90u);
     EXPECT_EQ(m_generator.m_options.m_index_count, 3u);
+    EXPECT_EQ(m_generator.m_index_list, (std::vector<uint32_t>{4, 1, 3}));
     delete mesh;
 }
