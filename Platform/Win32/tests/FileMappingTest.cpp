@@ -17,7 +17,7 @@ class FileMapping : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(m_scratch.Path().empty());
+        ASSERT_TRUE(m_scratch.Made());
         unsetenv("VEXOR_DRIVE_C");
         unsetenv("VEXOR_DRIVE_D");
         ScratchFolder::MakeFolder("vxm");

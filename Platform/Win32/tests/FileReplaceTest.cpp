@@ -33,7 +33,7 @@ class FileReplace : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(m_scratch.Path().empty());
+        ASSERT_TRUE(m_scratch.Made());
         unsetenv("VEXOR_DRIVE_C");
     }
     ScratchFolder m_scratch;

@@ -190,7 +190,7 @@ TEST_F(CursorPresentTest, TheHardwareCursorShowsItsFrameInAPowerOfTwoImage)
 TEST_F(CursorPresentTest, TheSoftwareCursorSurvivesReleasingTheDeviceTextures)
 {
     // A cursor loaded from its file, as the sprite tables load them.
-    vx3dtest::WorkingFolder folder("vx3d_wiring"); // textures are read relative to it
+    testsupport::ScratchFolder folder("vx3d_wiring"); // textures are read relative to it
     vx3dtest::WriteWhiteTGA("Textures/RGB/wiring_cursor.tga", 16, 16);
     VX3D_Sprite* cursor = new VX3D_Sprite(nullptr, "file cursor");
     cursor->SetTexture("wiring_cursor", 0x10u);

@@ -96,7 +96,7 @@ TEST_F(Dot3MeshVBTest, TheShaderIsAssembledOnceAndMadeOnTheDevice)
 
 TEST_F(Dot3MeshVBTest, AShaderThatDoesNotAssembleIsReportedAndTriedAgainByTheNextMesh)
 {
-    std::filesystem::remove(m_folder / "shaders" / "dot3_directional.nvv");
+    std::filesystem::remove(std::filesystem::path(m_folder.Path()) / "shaders" / "dot3_directional.nvv");
     VX3D_Mesh* cube = Cube();
     ASSERT_NE(cube->GetVertexBuffer(), nullptr);
     EXPECT_FALSE(VX3D_Dot3_MeshVB::HasShaderCode());
@@ -107,7 +107,8 @@ TEST_F(Dot3MeshVBTest, AShaderThatDoesNotAssembleIsReportedAndTriedAgainByTheNex
 
     // Error text with a '%' is reported as it is.
     {
-        FILE* f = std::fopen((m_folder / "shaders" / "dot3_directional.nvv").c_str(), "w");
+        FILE* f = std::fopen(
+            (std::filesystem::path(m_folder.Path()) / "shaders" / "dot3_directional.nvv").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs("vs.1.1\nbogus%s%n r0, v0\n", f);
         std::fclose(f);
@@ -118,7 +119,8 @@ TEST_F(Dot3MeshVBTest, AShaderThatDoesNotAssembleIsReportedAndTriedAgainByTheNex
     ASSERT_FALSE(devtest::GetReports().warnings.empty());
     EXPECT_TRUE(devtest::AnyContains(devtest::GetReports().warnings, "%s%n"));
 
-    std::filesystem::copy_file(meshvb::ShaderSource(), m_folder / "shaders" / "dot3_directional.nvv",
+    std::filesystem::copy_file(meshvb::ShaderSource(),
+                               std::filesystem::path(m_folder.Path()) / "shaders" / "dot3_directional.nvv",
                                std::filesystem::copy_options::overwrite_existing);
     VX3D_Mesh* next = Cube();
     EXPECT_TRUE(VX3D_Dot3_MeshVB::HasShaderCode());

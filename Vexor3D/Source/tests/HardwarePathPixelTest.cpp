@@ -163,7 +163,7 @@ protected:
 
 TEST_F(HardwarePathPixelTest, DirectionalLightsGiveTheSamePictureThroughBothPaths)
 {
-    vx3dtest::WorkingFolder folder("vx3d_hwpath");
+    testsupport::ScratchFolder folder("vx3d_hwpath");
     WriteChecker("Textures/RGB/vbcheck.tga");
     ASSERT_TRUE(m_device->HasHardwareVertexProcessing()) << "the reference device transforms and lights";
     auto* lit = new VX3D_LightingMaterial(nullptr, "vb lit", 1, VX3D_Colour(0.1f, 0.1f, 0.15f),
@@ -198,7 +198,7 @@ TEST_F(HardwarePathPixelTest, PointLightsLightOnlyTheSoftwarePathWhichIsNeverDar
 {
     // The vertex-buffer path hands directional lights alone to Direct3D: a point light adds on the
     // software path only, and nothing else differs.
-    vx3dtest::WorkingFolder folder("vx3d_hwpath");
+    testsupport::ScratchFolder folder("vx3d_hwpath");
     WriteChecker("Textures/RGB/vbcheck.tga");
     auto* lit = new VX3D_LightingMaterial(nullptr, "vb lit", 1, VX3D_Colour(0.2f, 0.2f, 0.2f),
                                           VX3D_Colour(1.0f, 1.0f, 1.0f), VX3D_Colour(0, 0, 0), 1, 0);
@@ -234,9 +234,9 @@ TEST_F(HardwarePathPixelTest, PointLightsLightOnlyTheSoftwarePathWhichIsNeverDar
 
 TEST_F(HardwarePathPixelTest, TheDot3SampleModelIsLitPerPixelFromItsLightsSide)
 {
-    vx3dtest::WorkingFolder folder("vx3d_hwpath");
+    testsupport::ScratchFolder folder("vx3d_hwpath");
     const std::string generator = std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content";
-    const std::string command = "'" + generator + "' '" + folder.m_path + "' > /dev/null 2>&1";
+    const std::string command = "'" + generator + "' '" + folder.Path() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_NE(m_device->GetDisplayDeviceFlags() & VX3D_DISPLAY_HW_DOT3, 0u);
 

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(VXMDrawTest, LoadedLitTexturedMeshDrawsTheExpectedPixels)
 {
-    vx3dtest::WorkingFolder folder("vx3d_drawing");
+    testsupport::ScratchFolder folder("vx3d_drawing");
     WriteTGA("Textures/RGB/panel.tga", 8, 0, 200, 100);
     new VX3D_LightingMaterial(nullptr, "lamp lit", 1, VX3D_Colour(0, 0, 0), VX3D_Colour(1, 1, 1),
                               VX3D_Colour(0, 0, 0), 1, 0);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win32/tests/support/ScratchFolder.h"
+
 #define VX3D_RENAME_MIPS_NO_ENTRY 1
 #include "Vexor3D/Test/RenameMips.cpp"
 
@@ -26,20 +28,9 @@ class RenameMipsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vx3d_renamemips_XXXXXX";
-        char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        m_root = made;
-        m_previous = fs::current_path();
-        fs::current_path(m_root);
+        ASSERT_TRUE(m_scratch.Made());
         fs::create_directories(m_root / "src");
         fs::create_directories(m_root / "dst");
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_previous);
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
     }
 
     // A TGA file: the header and a few bytes of pixels (the tool reads only the header).
@@ -71,8 +62,8 @@ protected:
         return names;
     }
 
-    fs::path m_root;
-    fs::path m_previous;
+    testsupport::ScratchFolder m_scratch{"vx3d_renamemips"};
+    fs::path m_root = m_scratch.Path();
 };
 } // namespace
 

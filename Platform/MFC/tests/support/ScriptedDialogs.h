@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/MFC/DialogFrontEnd.h"
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,10 @@
 namespace afxtest
 {
 // A fresh folder that becomes the working folder; the old one comes back at the end.
-class ScratchFolder
+class ScratchFolder : public testsupport::ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        m_previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "vx3d-mfc-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : m_previous.string();
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    ScratchFolder() : testsupport::ScratchFolder("vx3d-mfc") {}
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text)

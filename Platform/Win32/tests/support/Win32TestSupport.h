@@ -2,42 +2,24 @@
 // a recording window procedure and queue draining.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Platform/Win32/InputScript.h"
 #include "Platform/Win32/Win32.h"
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 
 namespace win32test
 {
 
-// Makes a fresh folder and works inside it for the object's lifetime.
-class ScratchFolder
+// A scratch folder that is the working folder while it lives, with writers for its files.
+class ScratchFolder : public testsupport::ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/vx3d-win32-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        char previous[4096];
-        m_previous = getcwd(previous, sizeof previous) ? previous : "/";
-        if (chdir(m_path.c_str()) != 0)
-            m_path.clear();
-    }
-    ~ScratchFolder()
-    {
-        if (chdir(m_previous.c_str()) != 0)
-            return;
-        std::string command = "rm -rf '" + m_path + "'";
-        if (!m_path.empty() && m_path != "/tmp")
-            (void)std::system(command.c_str());
-    }
-    const std::string& Path() const { return m_path; }
+    ScratchFolder() : testsupport::ScratchFolder("vx3d-win32") {}
 
     static void WriteFile(const std::string& hostPath, const std::string& contents)
     {
@@ -46,12 +28,9 @@ public:
     }
     static void MakeFolder(const std::string& hostPath)
     {
-        (void)std::system(("mkdir -p '" + hostPath + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::create_directories(hostPath, ignored);
     }
-
-private:
-    std::string m_path;
-    std::string m_previous;
 };
 
 struct Recorded

@@ -14,6 +14,7 @@
 
 #include "Platform/Direct3D8/Direct3D8.h"
 #include "Platform/Direct3D8/Direct3D8Config.h"
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 #include "VX3D_Camera.h"
 #include "VX3D_DeviceDirectX8.h"
 #include "VX3D_DisplayDevice.h"
@@ -131,14 +132,11 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("vx3d_meshvb_" + std::to_string(::getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder / "shaders");
-        std::filesystem::copy_file(ShaderSource(), m_folder / "shaders" / "dot3_directional.nvv",
+        ASSERT_TRUE(m_folder.Made());
+        const std::filesystem::path shaders = std::filesystem::path(m_folder.Path()) / "shaders";
+        std::filesystem::create_directories(shaders);
+        std::filesystem::copy_file(ShaderSource(), shaders / "dot3_directional.nvv",
                                    std::filesystem::copy_options::overwrite_existing);
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_folder);
 
         devtest::RegisterTestWindowClass();
         D3DCAPS8& caps = D3D8_GetConfig().adapters[0].caps;
@@ -167,9 +165,6 @@ protected:
         // Meshes, lights and the camera live in "Global": the engine deletes them.
         engine->ClearLights();
         EngineFixture::TearDown();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // A light of the frame with the given world frame and colour.
@@ -202,8 +197,7 @@ protected:
     VX3D_DeviceDirectX8* device = nullptr;
     IDirect3DDevice8* d3d = nullptr;
     VX3D_Camera* camera = nullptr;
-    std::filesystem::path m_folder;
-    std::filesystem::path m_previous;
+    testsupport::ScratchFolder m_folder{"vx3d_meshvb"}; // the working folder
 };
 
 } // namespace meshvb

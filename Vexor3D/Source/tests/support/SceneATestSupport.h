@@ -16,6 +16,7 @@
 #include "CapturedReports.h"
 #include "EngineSetup.h"
 #include "Math/Math3D.h"
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 #include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
 #include "VX3D_DatabaseElement.h"
@@ -83,31 +84,16 @@ protected:
     int m_initial_databases = 0; // "Global" and any the chunk manager keeps
 };
 
-// A scratch folder that is the working folder while it lives.
-class ScratchFolder
+// A scratch folder that is the working folder while it lives, with readers and writers for its files.
+class ScratchFolder : public testsupport::ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/vx3d_scenea_XXXXXX";
-        char* made = mkdtemp(pattern);
-        m_path = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder() : testsupport::ScratchFolder("vx3d_scenea") {}
 
     // Writes bytes to a host path relative to the folder (folders made as needed).
     void Write(const std::string& relative, const std::vector<unsigned char>& bytes) const
     {
-        std::filesystem::path p = std::filesystem::path(m_path) / relative;
+        std::filesystem::path p = std::filesystem::path(Path()) / relative;
         std::filesystem::create_directories(p.parent_path());
         FILE* f = std::fopen(p.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -122,7 +108,7 @@ public:
     std::vector<unsigned char> Read(const std::string& relative) const
     {
         std::vector<unsigned char> bytes;
-        FILE* f = std::fopen((std::filesystem::path(m_path) / relative).c_str(), "rb");
+        FILE* f = std::fopen((std::filesystem::path(Path()) / relative).c_str(), "rb");
         if (!f)
             return bytes;
         int c;
@@ -131,11 +117,6 @@ public:
         std::fclose(f);
         return bytes;
     }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::filesystem::path m_previous;
 };
 
 // Builds VXM files byte by byte.

@@ -6,6 +6,7 @@
 #include "VX3D_StartupOptions.h"
 #include "CapturedReports.h"
 #include "EngineSetup.h"
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -143,28 +144,11 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
 }
 
 // Runs the test in a fresh scratch folder (relative Windows paths resolve there).
-class ScratchFolder
+class ScratchFolder : public testsupport::ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        char templ[] = "/tmp/vx3d_sceneb_XXXXXX";
-        const char* made = mkdtemp(templ);
-        m_path = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    std::filesystem::path m_previous;
+    ScratchFolder() : testsupport::ScratchFolder("vx3d_sceneb") {}
+    std::filesystem::path Path() const { return testsupport::ScratchFolder::Path(); }
 };
 
 } // namespace sceneb

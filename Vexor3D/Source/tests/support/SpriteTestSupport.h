@@ -56,13 +56,7 @@ class SpriteFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vx3d_sprites_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        m_folder = made;
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_folder);
-
+        ASSERT_TRUE(m_folder.Made());
         drawing::DrawReports::Clear();
         m_engine = vx3dtest::NewEngine("sprite test", &m_options, drawing::DrawReports::OnError,
                                        drawing::DrawReports::OnWarning, drawing::DrawReports::OnMessage);
@@ -82,9 +76,6 @@ protected:
         delete m_device;
         delete m_engine;
         g_GraphicsEngine = nullptr;
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
     }
 
     // Also sets the sprite screen scale (viewport / 1600 x 1200) and offset.
@@ -105,8 +96,7 @@ protected:
         return false;
     }
 
-    std::string m_folder;
-    std::filesystem::path m_previous;
+    testsupport::ScratchFolder m_folder{"vx3d_sprites"}; // the working folder
     VX3D_StartupOptions m_options;
     VX3D_GraphicsEngine* m_engine = nullptr;
     SpriteDevice* m_device = nullptr;

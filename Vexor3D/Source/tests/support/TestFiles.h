@@ -8,37 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform/Win32/tests/support/ScratchFolder.h"
+
 namespace vx3dtest
 {
-
-// A fresh folder under /tmp ("/tmp/<name>_XXXXXX") that is the working folder
-// while it lives (relative Windows paths resolve there); removed afterwards.
-class WorkingFolder
-{
-public:
-    explicit WorkingFolder(const std::string& name)
-    {
-        std::string pattern = "/tmp/" + name + "_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr) << pattern;
-        m_path = made ? made : "/tmp";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~WorkingFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-    std::string m_path;
-
-private:
-    std::filesystem::path m_previous;
-};
 
 // Writes a file, making its folders.
 inline void WriteFile(const std::string& path, const std::string& text)

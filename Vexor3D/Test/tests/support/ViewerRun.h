@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win32/tests/support/ScratchFolder.h"
 #include "VX3D_TestApplication.h"
 #include "ViewerSession.h"
 
@@ -98,29 +99,18 @@ inline bool ReadBMP(const std::string& path, Bitmap* out)
 class ViewerRun
 {
 public:
-    ViewerRun()
-    {
-        char pattern[] = "/tmp/vx3d_viewer_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_folder = made ? made : "";
-    }
-    ~ViewerRun()
-    {
-        std::error_code ec;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ec);
-    }
-
     // make-sample-content into the folder; true on success.
     bool WriteContent()
     {
-        return Spawn({std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content", m_folder}, "") == 0;
+        return Spawn({std::string(VX3D_BINARY_DIR) + "/tools/make-sample-content", Folder()}, "") == 0;
     }
 
     // Runs the viewer with the script; returns its exit status (-1 when it did not exit normally).
     int Run(const std::string& script, const std::vector<std::string>& arguments = {})
     {
-        const std::string scriptPath = m_folder + "/test.input";
+        if (!m_scratch.Made())
+            return -1;
+        const std::string scriptPath = Folder() + "/test.input";
         std::ofstream(scriptPath, std::ios::binary) << script;
         std::vector<std::string> argv = {std::string(VX3D_BINARY_DIR) + "/Vexor3D/vexor3d-test"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -131,7 +121,9 @@ public:
     // set up the emulated machine there (a second adapter, say).
     template <class Prepare> int RunInProcess(const std::string& script, Prepare prepare)
     {
-        const std::string scriptPath = m_folder + "/test.input";
+        if (!m_scratch.Made())
+            return -1;
+        const std::string scriptPath = Folder() + "/test.input";
         std::ofstream(scriptPath, std::ios::binary) << script;
         return InChild(scriptPath, [&] {
             prepare();
@@ -146,7 +138,9 @@ public:
     // Facts() gives afterwards. Returns the child's exit status.
     template <class Body> int RunSession(Body body)
     {
-        const std::string factsPath = m_folder + "/facts.txt";
+        if (!m_scratch.Made())
+            return -1;
+        const std::string factsPath = Folder() + "/facts.txt";
         std::remove(factsPath.c_str());
         const int status = InChild("", [&] {
             std::vector<std::string> facts;
@@ -169,10 +163,10 @@ public:
     }
     const std::vector<std::string>& Facts() const { return m_facts; }
 
-    std::string Log() const { return ReadFile(m_folder + "/Vexor3D Test Log.txt"); }
+    std::string Log() const { return ReadFile(Folder() + "/Vexor3D Test Log.txt"); }
     const std::string& Output() const { return m_output; }
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    const std::string& Folder() const { return m_folder; }
+    std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+    const std::string& Folder() const { return m_scratch.Path(); }
 
     // Where a text appears in the log (npos when it does not).
     size_t Find(const std::string& text, size_t from = 0) const { return Log().find(text, from); }
@@ -195,14 +189,16 @@ private:
     // status (-1 when it did not exit normally).
     template <class Child> int InChild(const std::string& script, Child child)
     {
-        const std::string outputPath = m_folder + "/output.txt";
+        if (!m_scratch.Made())
+            return -1;
+        const std::string outputPath = Folder() + "/output.txt";
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid < 0)
             return -1;
         if (pid == 0)
         {
-            if (chdir(m_folder.c_str()) != 0)
+            if (chdir(Folder().c_str()) != 0)
                 _exit(126);
             const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0)
@@ -213,7 +209,7 @@ private:
             }
             setenv("VEXOR_WINDOW", "headless", 1);
             setenv("VEXOR_CLOCK", "fixed:16", 1);
-            setenv("VEXOR_DRIVE_C", m_folder.c_str(), 1);
+            setenv("VEXOR_DRIVE_C", Folder().c_str(), 1);
             unsetenv("DISPLAY");
             if (!script.empty())
                 setenv("VEXOR_INPUT", script.c_str(), 1);
@@ -229,7 +225,7 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string m_folder;
+    testsupport::ScratchFolder m_scratch{"vx3d_viewer", testsupport::ScratchFolder::Enter::No};
     std::string m_output;
     std::vector<std::string> m_facts;
 };
