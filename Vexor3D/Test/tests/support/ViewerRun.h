@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win32/Clock.h"
 #include "Platform/Win32/tests/support/ScratchFolder.h"
 #include "VX3D_TestApplication.h"
 #include "ViewerSession.h"
@@ -215,6 +216,9 @@ private:
                 setenv("VEXOR_INPUT", script.c_str(), 1);
             else
                 unsetenv("VEXOR_INPUT");
+            // The clock started in this test's process before the fork (static
+            // timers read it): let it read VEXOR_CLOCK again, as a fresh viewer would.
+            VexorClockReset();
             child();
             _exit(127);
         }
