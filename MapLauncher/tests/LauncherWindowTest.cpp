@@ -107,13 +107,15 @@ protected:
         m_display = m_server.Connection();
     }
 
-    // Waits for the window with this title and notes where it lies.
+    // Waits for the window with this title and notes where it lies. A dialog
+    // is shown before it takes the keyboard: keys typed in between would be
+    // lost, so this waits for the focus too.
     bool WaitForWindow(const std::string& title)
     {
         bool found = xtest::Until([&] { return (m_window = xtest::FindWindow(m_display, title)) != 0; });
         if (found)
             xtest::Origin(m_display, m_window, m_originX, m_originY);
-        return found;
+        return found && xtest::Until([&] { return xtest::HasFocus(m_display, m_window); });
     }
 
     void ClickControl(const Place& place, int clicks = 1)
