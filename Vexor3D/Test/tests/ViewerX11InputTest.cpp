@@ -7,6 +7,7 @@
 // and keeps its drags inside the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,6 @@ using viewertest::ViewerRun;
 
 namespace
 {
-using viewertest::Pause;
 using viewertest::XClient;
 using viewertest::XvfbServer;
 
@@ -35,6 +35,11 @@ std::string Reference(const std::string& middle)
 {
     return "frames 2\nkey DELETE\nframes 1\n" + middle + "move 760 560\nframes 3\nkey F11\nframes 2\nkey ESCAPE\n";
 }
+
+struct Move
+{
+    int x, y;
+};
 
 class ViewerX11Input : public ::testing::Test
 {
@@ -103,57 +108,98 @@ protected:
         XMoveWindow(m_x->Get(), window, 200, 150);
         XSync(m_x->Get(), False);
         // Drawing: the status lines' purple boxes are on the screen.
-        const auto deadline = viewertest::Clock::now() + std::chrono::seconds(30);
-        while (viewertest::Clock::now() < deadline)
-        {
-            int width = 0, height = 0;
-            const std::vector<uint32_t> pixels = m_x->Read(window, &width, &height);
-            int purple = 0;
-            for (int y = 0; y < std::min(height, 80); ++y)
-                for (int x = 0; x < std::min(width, 400); ++x)
-                {
-                    const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-                    const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
-                    purple += r > 60 && r < 100 && g < 20 && b > 30 && b < 70 ? 1 : 0;
-                }
-            if (purple > 500)
-                break;
-            Pause(50);
-        }
+        viewertest::Until(
+            [&]
+            {
+                int width = 0, height = 0;
+                const std::vector<uint32_t> pixels = m_x->Read(window, &width, &height);
+                int purple = 0;
+                for (int y = 0; y < std::min(height, 80); ++y)
+                    for (int x = 0; x < std::min(width, 400); ++x)
+                    {
+                        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                        const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+                        purple += r > 60 && r < 100 && g < 20 && b > 30 && b < 70 ? 1 : 0;
+                    }
+                return purple > 500;
+            });
         // Keys go to the window under the pointer.
-        m_x->PointerTo(window, 760, 560);
-        Pause(200);
+        PointerTo(window, 760, 560);
         return window;
     }
 
-    // One step of a user's: the action, then time for the viewer to take it
-    // in (it draws a frame in a few milliseconds).
-    template <class Action> void Step(Action action)
+    // The pointer to a pixel of the window, noting where the cursor may be drawn.
+    void PointerTo(::Window window, int x, int y)
     {
-        action();
-        Pause(120);
+        m_places.push_back({x, y});
+        m_x->PointerTo(window, x, y);
     }
 
-    // F11 with the pointer parked, then ESC; the screenshot, and the viewer's exit status.
+    // Whether the cursor sprite (32 x 32 from its hot spot at the pointer)
+    // may cover the pixel: it may be drawn at any place the pointer has been,
+    // by the cursor thread between the viewer's passes, and a screenshot
+    // shows it where it was when the last frame was drawn.
+    bool UnderCursor(int x, int y) const
+    {
+        return std::any_of(m_places.begin(), m_places.end(),
+                           [&](const Move& p)
+                           { return x >= p.x - 2 && x < p.x + 34 && y >= p.y - 2 && y < p.y + 34; });
+    }
+
+    // Pixels that differ below the status lines (whose texts name the model
+    // and the frame rate) and away from the cursor; -1 when the pictures are
+    // not the same size or are empty.
+    int SceneDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) const
+    {
+        if (a.size() != b.size() || a.empty() || width <= 0)
+            return -1;
+        int different = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            different += a[i] != b[i] && y >= 120 && !UnderCursor(x, y) ? 1 : 0;
+        }
+        return different;
+    }
+    int SceneDifferences(const Bitmap& a, const Bitmap& b) const
+    {
+        return a.width == b.width && a.height == b.height ? SceneDifferences(a.pixels, b.pixels, a.width)
+                                                          : -1;
+    }
+
+    // Does what a user does and waits until the window shows that the viewer
+    // has taken it in: one of its passes has drawn the scene changed. Input
+    // that reaches the viewer within one pass acts otherwise than input a
+    // pass apart, and a busy machine may hold the viewer back for any time.
+    template <class Action> void Shows(::Window window, Action action)
+    {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> before = m_x->Read(window, &width, &height);
+        action();
+        EXPECT_TRUE(viewertest::Until(
+            [&]
+            {
+                int w = 0, h = 0;
+                const std::vector<uint32_t> now = m_x->Read(window, &w, &h);
+                return w == width && SceneDifferences(before, now, width) != 0;
+            }))
+            << "the window did not change";
+    }
+
+    // F11 with the pointer parked, then ESC; the screenshot (of the frame
+    // last drawn), and the viewer's exit status.
     Bitmap ShotAndEnd(::Window window, int* status)
     {
-        Step([&] { m_x->PointerTo(window, 760, 560); });
-        Pause(300); // the cursor thread takes the pointer's place to the device
-        Step([&] { m_x->Key(XK_F11); });
+        PointerTo(window, 760, 560);
+        m_x->Key(XK_F11);
+        // The file appears whole: it is written beside and renamed.
         Bitmap shot;
-        const auto deadline = viewertest::Clock::now() + std::chrono::seconds(30);
-        while (viewertest::Clock::now() < deadline && !viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot))
-            Pause(50);
-        Pause(200); // a file being written may read as whole too early: read it again
-        viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot);
-        Step([&] { m_x->Key(XK_Escape); });
+        EXPECT_TRUE(
+            viewertest::Until([&] { return viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot); }));
+        m_x->Key(XK_Escape);
         *status = -1;
         int raw = 0;
-        const auto end = viewertest::Clock::now() + std::chrono::seconds(30);
-        pid_t done = 0;
-        while ((done = waitpid(m_viewer, &raw, WNOHANG)) == 0 && viewertest::Clock::now() < end)
-            Pause(20);
-        if (done == m_viewer)
+        if (viewertest::Until([&] { return waitpid(m_viewer, &raw, WNOHANG) == m_viewer; }))
         {
             m_viewer = -1;
             *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -167,15 +213,7 @@ protected:
     std::unique_ptr<XvfbServer> m_server;
     std::unique_ptr<XClient> m_x;
     pid_t m_viewer = -1;
-};
-
-// A busy machine may let the picture be taken before the cursor thread moved
-// the cursor: two drawings of the cursor sprite, at most, may differ.
-constexpr int kCursorPixels = 300;
-
-struct Move
-{
-    int x, y;
+    std::vector<Move> m_places; // where the pointer has been in the window
 };
 
 // Right- and left-drags that leave the window on its left, top, right and
@@ -205,21 +243,23 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         middle += "release " + std::string(name) + "\n";
         const Bitmap reference = HeadlessShot(Reference(middle));
 
+        m_places.clear();
         const ::Window window = StartViewer();
         ASSERT_NE(window, 0u) << Output();
-        Step([&] { m_x->Key(XK_Delete); });
-        Step([&] { m_x->Key(XK_KP_Add); });
-        Step([&] { m_x->PointerTo(window, 400, 300); });
-        Step([&] { m_x->Button(c.button, true); });
+        Shows(window, [&] { m_x->Key(XK_Delete); });
+        Shows(window, [&] { m_x->Key(XK_KP_Add); });
+        PointerTo(window, 400, 300);
+        m_x->Button(c.button, true);
+        // Each move inside in a pass of its own, as the script has them.
         for (const Move& m : c.inside)
-            Step([&] { m_x->PointerTo(window, m.x, m.y); });
+            Shows(window, [&] { PointerTo(window, m.x, m.y); });
         for (const Move& m : c.outside)
-            Step([&] { m_x->PointerTo(window, m.x, m.y); });
-        Step([&] { m_x->Button(c.button, false); }); // released outside the window
+            m_x->PointerTo(window, m.x, m.y);
+        m_x->Button(c.button, false); // released outside the window
         int status = -1;
         const Bitmap shot = ShotAndEnd(window, &status);
         EXPECT_EQ(status, 0) << Output();
-        EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
+        EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
     }
 }
 
@@ -235,15 +275,17 @@ TEST_F(ViewerX11Input, AModelDraggedFromAFileManagerIsDrawn)
 
     const ::Window window = StartViewer();
     ASSERT_NE(window, 0u) << Output();
-    Step([&] { m_x->Key(XK_Delete); });
-    Step([&] {
-        EXPECT_TRUE(viewertest::DragAndDrop(m_server->Display(), window, 400, 300,
-                                            {m_run.Path("My Models/ship.vxm")}));
-    });
+    Shows(window, [&] { m_x->Key(XK_Delete); });
+    Shows(window,
+          [&]
+          {
+              EXPECT_TRUE(viewertest::DragAndDrop(m_server->Display(), window, 400, 300,
+                                                  {m_run.Path("My Models/ship.vxm")}));
+          });
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
+    EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
 }
 
 // numpad - opens the load dialog (zenity, which answers with a host path),
@@ -262,14 +304,14 @@ TEST_F(ViewerX11Input, AModelChosenInTheLoadDialogIsDrawn)
     const char* path = std::getenv("PATH");
     const ::Window window = StartViewer(m_run.Path("bin") + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_NE(window, 0u) << Output();
-    Step([&] { m_x->Key(XK_Delete); });
-    Step([&] { m_x->Key(XK_KP_Subtract); });
-    Pause(300); // the dialog program runs
-    Step([&] { m_x->Key(XK_KP_Add); });
+    Shows(window, [&] { m_x->Key(XK_Delete); });
+    // The dialog holds the viewer until it answers; the key after it waits in the queue.
+    m_x->Key(XK_KP_Subtract);
+    Shows(window, [&] { m_x->Key(XK_KP_Add); });
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_LT(DifferencesBelowStatus(shot, reference), kCursorPixels) << Output();
+    EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
     const std::string arguments = viewertest::ReadFile(m_run.Path("zenity.txt"));
     EXPECT_NE(arguments.find("--title=Load Vexor3D Object\n"), std::string::npos) << arguments;
 }

@@ -37,6 +37,19 @@ inline void Pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// Asks done() until it holds or 30 seconds have passed; returns done().
+template <class Done> bool Until(Done done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline)
+    {
+        if (done())
+            return true;
+        Pause(20);
+    }
+    return done();
+}
+
 // An Xvfb on a display number of its own choosing (-displayfd), ended with
 // the object. Display() is empty when the server could not start.
 class XvfbServer
