@@ -141,6 +141,15 @@ bool ExitWithAltX(TerminalProgram& program, int& status)
                  });
 }
 
+// Alt+N once the main dialog is drawn; true when the name dialog shows.
+bool OpenNewMapName(TerminalProgram& program)
+{
+    if (!Until(program, [&] { return program.Screen().find("New Map") != std::string::npos; }))
+        return false;
+    program.Send("\x1bn");
+    return Until(program, [&] { return program.Screen().find("New Map Name") != std::string::npos; });
+}
+
 TEST(LauncherTerminalTest, ArrowsAndEnterEditAMapAndAltXExits)
 {
     afxtest::ScratchFolder folder;
@@ -172,11 +181,8 @@ TEST(LauncherTerminalTest, TypingANewMapNameInTheTerminal)
     TerminalProgram program;
     if (!program.Started())
         GTEST_SKIP() << "no pseudo-terminal on this machine";
-    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map") != std::string::npos; }));
-
     // Alt+N opens the name dialog; the name is typed, a typo rubbed out, Enter is OK.
-    program.Send("\x1bn");
-    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map Name") != std::string::npos; }));
+    ASSERT_TRUE(OpenNewMapName(program));
     program.Send("Ice Cavex\x7f\r");
     ASSERT_TRUE(Until(program, [&] { return !Calls().empty(); }));
     int status = 0;
@@ -191,9 +197,7 @@ TEST(LauncherTerminalTest, ARefusedNameShowsTheMessageBoxText)
     TerminalProgram program;
     if (!program.Started())
         GTEST_SKIP() << "no pseudo-terminal on this machine";
-    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map") != std::string::npos; }));
-    program.Send("\x1bn");
-    ASSERT_TRUE(Until(program, [&] { return program.Screen().find("New Map Name") != std::string::npos; }));
+    ASSERT_TRUE(OpenNewMapName(program));
     // A path is refused: the box says why, Enter is its OK, Alt+C cancels the name.
     program.Send("a/b\r");
     ASSERT_TRUE(
