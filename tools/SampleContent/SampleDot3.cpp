@@ -4,10 +4,10 @@
 // turns into a normal map; and "vbmodel.vxm", a checker sphere with render
 // flag 1 (the standard vertex-buffer path).
 #include "SampleContent.h"
+#include "SampleShapes.h"
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "Math/Colour.h"
@@ -55,56 +55,10 @@ Image Dot3HeightImage(int size)
     return image;
 }
 
-// A sphere of radius 20, seen from outside; uvs repeat the texture 4 x 2 times.
+// A sphere of radius 20, seen from outside.
 VX3D_Mesh* SphereMesh(VX3D_Database* db, const char* name, VX3D_LightingMaterial* material)
 {
-    const int segments = 32, rings = 16;
-    const float radius = 20.0f;
-    std::vector<Vector3> positions;
-    std::vector<Vector2> uvs;
-    for (int r = 0; r <= rings; ++r)
-        for (int g = 0; g <= segments; ++g)
-        {
-            const float theta = float(r) / float(rings) * 3.14159265f;
-            const float phi = float(g) / float(segments) * 2.0f * 3.14159265f;
-            positions.push_back(Vector3(radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
-                                        radius * std::sin(theta) * std::sin(phi)));
-            uvs.push_back(Vector2(float(g) / float(segments) * 4.0f, float(r) / float(rings) * 2.0f));
-        }
-    struct Face
-    {
-        uint16_t a, b, c;
-    };
-    std::vector<Face> faces;
-    const int row = segments + 1;
-    for (int r = 0; r < rings; ++r)
-        for (int g = 0; g < segments; ++g)
-        {
-            const uint16_t p00 = uint16_t(r * row + g), p01 = uint16_t(r * row + g + 1);
-            const uint16_t p10 = uint16_t((r + 1) * row + g), p11 = uint16_t((r + 1) * row + g + 1);
-            for (Face f : {Face{p00, p10, p11}, Face{p00, p11, p01}})
-            {
-                const Vector3 e1 = positions[f.b] - positions[f.a], e2 = positions[f.c] - positions[f.a];
-                if (Length(e1) < 1e-4f || Length(e2) < 1e-4f || Length(positions[f.c] - positions[f.b]) < 1e-4f)
-                    continue; // degenerate at the poles
-                // Culling keeps faces whose (b - a) x (c - a) points away from the viewer: inwards here.
-                const Vector3 centre = (positions[f.a] + positions[f.b] + positions[f.c]) * (1.0f / 3.0f);
-                if (Dot(Cross(e1, e2), centre) > 0.0f)
-                    std::swap(f.b, f.c);
-                faces.push_back(f);
-            }
-        }
-    VX3D_Mesh* mesh = new VX3D_Mesh(db, nullptr, name);
-    mesh->Allocate(1, int(positions.size()), int(uvs.size()));
-    for (size_t i = 0; i < positions.size(); ++i)
-    {
-        mesh->GetPositions()[i] = positions[i];
-        mesh->GetUVs()[i] = uvs[i];
-    }
-    mesh->GetGroup(0)->Allocate(uint32_t(faces.size()), material);
-    for (size_t i = 0; i < faces.size(); ++i)
-        mesh->GetGroup(0)->SetFace(uint32_t(i), faces[i].a, faces[i].b, faces[i].c);
-    return mesh;
+    return BuildMesh(db, nullptr, name, Sphere(20.0f, 32, 16, false), material);
 }
 
 int WriteModel(VX3D_Database* db, VX3D_Mesh* mesh, const std::string& folder, const char* file)
