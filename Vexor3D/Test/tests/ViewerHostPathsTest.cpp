@@ -153,13 +153,15 @@ TEST_F(ViewerHostPaths, DragsThatLeaveTheWindowMoveAndTurnTheModelABoundedAmount
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        // The cursor ends in the same place, away from the model.
+        // The cursor ends in the same place, away from the model; the pictures
+        // are compared away from every place it has been.
         const std::string park = "move 760 560\n";
         const Bitmap reference = Shot(add + c.inside + park + kShot);
         ASSERT_GT(BrightInTheMiddle(reference), 5000);
         const Bitmap shot = Shot(add + c.outside + park + kShot);
         EXPECT_GT(BrightInTheMiddle(shot), 5000) << "the model left the middle of the picture";
-        EXPECT_LT(DifferencesBelowStatus(shot, reference), 50);
+        EXPECT_EQ(
+            DifferencesBelowStatus(shot, reference, viewertest::MovesIn(add + c.outside + park + kShot)), 0);
     }
 }
 

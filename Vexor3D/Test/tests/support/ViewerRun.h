@@ -45,17 +45,61 @@ struct Bitmap
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Pixels that differ below the status lines (whose texts name the model and
-// the frame rate); -1 when the pictures are not the same size or are empty.
-inline int DifferencesBelowStatus(const Bitmap& a, const Bitmap& b)
+// A client pixel the mouse pointer was moved to.
+struct Place
 {
-    if (a.width != b.width || a.height != b.height || a.width == 0)
+    int x, y;
+};
+
+// The places a script's "move X Y" lines take the pointer to.
+inline std::vector<Place> MovesIn(const std::string& script)
+{
+    std::vector<Place> places;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        std::string verb;
+        Place p{};
+        if (words >> verb && verb == "move" && words >> p.x >> p.y)
+            places.push_back(p);
+    }
+    return places;
+}
+
+// Whether the cursor sprite (32 x 32 from its hot spot at the pointer) may
+// cover the pixel when drawn at one of the places. The cursor thread takes
+// the pointer to the device every 10 ms of real time, apart from the frames:
+// a picture may show it at any place the pointer has been.
+inline bool UnderCursor(const std::vector<Place>& places, int x, int y)
+{
+    for (const Place& p : places)
+        if (x >= p.x - 2 && x < p.x + 34 && y >= p.y - 2 && y < p.y + 34)
+            return true;
+    return false;
+}
+
+// Pixels (0x00RRGGBB, rows of `width`) that differ below the status lines
+// (whose texts name the model and the frame rate) and away from the cursor at
+// `cursorPlaces`; -1 when the pictures are not the same size or are empty.
+inline int DifferencesBelowStatus(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width,
+                                  const std::vector<Place>& cursorPlaces = {})
+{
+    if (a.size() != b.size() || a.empty() || width <= 0)
         return -1;
     int different = 0;
-    for (int y = 120; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            different += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    for (size_t i = size_t(120) * size_t(width); i < a.size(); ++i)
+        different +=
+            a[i] != b[i] && !UnderCursor(cursorPlaces, int(i % size_t(width)), int(i / size_t(width))) ? 1
+                                                                                                       : 0;
     return different;
+}
+inline int DifferencesBelowStatus(const Bitmap& a, const Bitmap& b,
+                                  const std::vector<Place>& cursorPlaces = {})
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    return DifferencesBelowStatus(a.pixels, b.pixels, a.width, cursorPlaces);
 }
 
 // An uncompressed 24- or 32-bit BMP; false for anything else.
