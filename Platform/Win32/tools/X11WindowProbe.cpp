@@ -37,6 +37,8 @@
 #if VX3D_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include "Platform/Win32/tests/support/X11TestSupport.h"
 #endif
 
 #include "Platform/Win32/EmulatedMachine.h"
@@ -223,14 +225,7 @@ int Input()
     motion(-15, 22);
     motion(12, 4000);
     button(-15, 22, false);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = target;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, target, False, NoEventMask, &close);
-    XFlush(display);
+    x11test::CloseBox(display, target);
     XCloseDisplay(display);
 
     MSG msg;
@@ -272,76 +267,6 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// The drag source: its own connection, as another program would be.
-void DragFiles(::Window target, int x, int y, const char* uris, bool* finished, bool* accepted)
-{
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return;
-    auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
-    ::Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d, atom("XdndSelection"), source, CurrentTime);
-    auto send = [&](const char* type, long l1, long l2, long l3, long l4)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.display = d;
-        e.xclient.window = target;
-        e.xclient.message_type = atom(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(source);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(d, target, False, NoEventMask, &e);
-        XFlush(d);
-    };
-    int rootX = 0, rootY = 0;
-    ::Window child;
-    XTranslateCoordinates(d, target, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
-    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
-    send("XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
-         static_cast<long>(atom("XdndActionCopy")));
-    bool dropped = false;
-    for (int tries = 0; tries < 1000 && !*finished; ++tries)
-    {
-        while (XPending(d) > 0)
-        {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped)
-            {
-                dropped = true;
-                send("XdndDrop", 0, CurrentTime, 0, 0);
-            }
-            else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished"))
-            {
-                *finished = true;
-                *accepted = (e.xclient.data.l[1] & 1) != 0;
-            }
-            else if (e.type == SelectionRequest)
-            {
-                const XSelectionRequestEvent& r = e.xselectionrequest;
-                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uris),
-                                static_cast<int>(std::strlen(uris)));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.property = r.property;
-                reply.xselection.time = r.time;
-                XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-                XFlush(d);
-            }
-        }
-        Sleep(5);
-    }
-    XDestroyWindow(d, source);
-    XCloseDisplay(d);
-}
 #endif
 
 int Drop()
@@ -359,15 +284,20 @@ int Drop()
         return 3;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     DragAcceptFiles(hwnd, TRUE);
-    bool finished = false, accepted = false;
-    std::thread source(DragFiles, static_cast<::Window>(VexorGetNativeWindow(hwnd)), 30, 40,
-                       "file:///tmp/My%20Ship.vxm\r\n# a comment\r\nfile://localhost/maps/b.vxm\r\n",
-                       &finished, &accepted);
+    // The drag source: its own connection, as another program would be.
+    x11test::DropOutcome outcome;
+    std::thread source(
+        [&outcome, target = static_cast<::Window>(VexorGetNativeWindow(hwnd))]
+        {
+            outcome = x11test::DragAndDrop(
+                "", target, 30, 40,
+                "file:///tmp/My%20Ship.vxm\r\n# a comment\r\nfile://localhost/maps/b.vxm\r\n");
+        });
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
     source.join();
-    std::printf("finished=%d accepted=%d\n", finished ? 1 : 0, accepted ? 1 : 0);
+    std::printf("finished=%d accepted=%d\n", outcome.finished ? 1 : 0, outcome.accepted ? 1 : 0);
     return 0;
 #else
     return 77;

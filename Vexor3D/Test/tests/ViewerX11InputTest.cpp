@@ -27,7 +27,7 @@ using viewertest::ViewerRun;
 namespace
 {
 using viewertest::XClient;
-using viewertest::XvfbServer;
+using x11test::XvfbServer;
 
 // The scripted reference: the logo deleted, then `middle`, the cursor parked
 // at (760, 560), the screenshot.
@@ -36,10 +36,7 @@ std::string Reference(const std::string& middle)
     return "frames 2\nkey DELETE\nframes 1\n" + middle + "move 760 560\nframes 3\nkey F11\nframes 2\nkey ESCAPE\n";
 }
 
-struct Move
-{
-    int x, y;
-};
+using Move = viewertest::Place;
 
 class ViewerX11Input : public ::testing::Test
 {
@@ -48,10 +45,10 @@ protected:
     {
         ASSERT_TRUE(m_run.WriteContent()) << m_run.Output();
         m_server = std::make_unique<XvfbServer>(1280, 1024);
-        if (m_server->Display().empty())
+        if (!m_server->Running())
             GTEST_SKIP() << "Xvfb cannot start here";
-        m_x = std::make_unique<XClient>(m_server->Display());
-        ASSERT_NE(m_x->Get(), nullptr) << "no connection to the Xvfb on " << m_server->Display();
+        m_x = std::make_unique<XClient>(m_server->Name());
+        ASSERT_NE(m_x->Get(), nullptr) << "no connection to the Xvfb on " << m_server->Name();
         ASSERT_TRUE(m_x->HasXTest()) << "the X server has no XTest extension";
     }
     void TearDown() override
@@ -90,7 +87,7 @@ protected:
                 !freopen("/dev/null", "r", stdin))
                 _exit(126);
             dup2(1, 2);
-            setenv("DISPLAY", m_server->Display().c_str(), 1);
+            setenv("DISPLAY", m_server->Name().c_str(), 1);
             setenv("VEXOR_WINDOW", "x11", 1);
             setenv("VEXOR_CLOCK", "fixed:16", 1);
             setenv("VEXOR_DRIVE_C", m_run.Folder().c_str(), 1);
@@ -102,13 +99,13 @@ protected:
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        ::Window window = m_x->FindWindow("Vexor3D Viewer", 30);
+        ::Window window = m_x->FindWindow("Vexor3D Viewer");
         if (!window)
             return 0;
         XMoveWindow(m_x->Get(), window, 200, 150);
         XSync(m_x->Get(), False);
         // Drawing: the status lines' purple boxes are on the screen.
-        viewertest::Until(
+        x11test::Until(
             [&]
             {
                 int width = 0, height = 0;
@@ -135,38 +132,6 @@ protected:
         m_x->PointerTo(window, x, y);
     }
 
-    // Whether the cursor sprite (32 x 32 from its hot spot at the pointer)
-    // may cover the pixel: it may be drawn at any place the pointer has been,
-    // by the cursor thread between the viewer's passes, and a screenshot
-    // shows it where it was when the last frame was drawn.
-    bool UnderCursor(int x, int y) const
-    {
-        return std::any_of(m_places.begin(), m_places.end(),
-                           [&](const Move& p)
-                           { return x >= p.x - 2 && x < p.x + 34 && y >= p.y - 2 && y < p.y + 34; });
-    }
-
-    // Pixels that differ below the status lines (whose texts name the model
-    // and the frame rate) and away from the cursor; -1 when the pictures are
-    // not the same size or are empty.
-    int SceneDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) const
-    {
-        if (a.size() != b.size() || a.empty() || width <= 0)
-            return -1;
-        int different = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            const int x = int(i % size_t(width)), y = int(i / size_t(width));
-            different += a[i] != b[i] && y >= 120 && !UnderCursor(x, y) ? 1 : 0;
-        }
-        return different;
-    }
-    int SceneDifferences(const Bitmap& a, const Bitmap& b) const
-    {
-        return a.width == b.width && a.height == b.height ? SceneDifferences(a.pixels, b.pixels, a.width)
-                                                          : -1;
-    }
-
     // Does what a user does and waits until the window shows that the viewer
     // has taken it in: one of its passes has drawn the scene changed. Input
     // that reaches the viewer within one pass acts otherwise than input a
@@ -176,12 +141,12 @@ protected:
         int width = 0, height = 0;
         const std::vector<uint32_t> before = m_x->Read(window, &width, &height);
         action();
-        EXPECT_TRUE(viewertest::Until(
+        EXPECT_TRUE(x11test::Until(
             [&]
             {
                 int w = 0, h = 0;
                 const std::vector<uint32_t> now = m_x->Read(window, &w, &h);
-                return w == width && SceneDifferences(before, now, width) != 0;
+                return w == width && DifferencesBelowStatus(before, now, width, m_places) != 0;
             }))
             << "the window did not change";
     }
@@ -194,12 +159,11 @@ protected:
         m_x->Key(XK_F11);
         // The file appears whole: it is written beside and renamed.
         Bitmap shot;
-        EXPECT_TRUE(
-            viewertest::Until([&] { return viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot); }));
+        EXPECT_TRUE(x11test::Until([&] { return viewertest::ReadBMP(m_run.Path("screenshot.bmp"), &shot); }));
         m_x->Key(XK_Escape);
         *status = -1;
         int raw = 0;
-        if (viewertest::Until([&] { return waitpid(m_viewer, &raw, WNOHANG) == m_viewer; }))
+        if (x11test::Until([&] { return waitpid(m_viewer, &raw, WNOHANG) == m_viewer; }))
         {
             m_viewer = -1;
             *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -259,7 +223,7 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         int status = -1;
         const Bitmap shot = ShotAndEnd(window, &status);
         EXPECT_EQ(status, 0) << Output();
-        EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
+        EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
     }
 }
 
@@ -279,13 +243,13 @@ TEST_F(ViewerX11Input, AModelDraggedFromAFileManagerIsDrawn)
     Shows(window,
           [&]
           {
-              EXPECT_TRUE(viewertest::DragAndDrop(m_server->Display(), window, 400, 300,
+              EXPECT_TRUE(viewertest::DragAndDrop(m_server->Name(), window, 400, 300,
                                                   {m_run.Path("My Models/ship.vxm")}));
           });
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
+    EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
 }
 
 // numpad - opens the load dialog (zenity, which answers with a host path),
@@ -311,7 +275,7 @@ TEST_F(ViewerX11Input, AModelChosenInTheLoadDialogIsDrawn)
     int status = -1;
     const Bitmap shot = ShotAndEnd(window, &status);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_EQ(SceneDifferences(shot, reference), 0) << Output();
+    EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
     const std::string arguments = viewertest::ReadFile(m_run.Path("zenity.txt"));
     EXPECT_NE(arguments.find("--title=Load Vexor3D Object\n"), std::string::npos) << arguments;
 }
