@@ -21,48 +21,49 @@ using launchertest::EditCall;
 using launchertest::MakeMaps;
 using launchertest::WriteGame;
 
+// The pseudo-terminal's master side, opened before the program starts.
+int OpenTerminal(std::string* slave)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const char* name =
+        master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    if (!name)
+    {
+        if (master >= 0)
+            close(master);
+        return -1;
+    }
+    *slave = name;
+    return master;
+}
+
 // The program on the slave side of a pseudo-terminal; the test holds the master.
 class TerminalProgram
 {
 public:
     TerminalProgram()
+        : m_master(OpenTerminal(&m_slave)),
+          m_program("terminal.log",
+                    [this]
+                    {
+                        setsid();
+                        int fd = m_master >= 0 ? open(m_slave.c_str(), O_RDWR) : -1;
+                        if (fd < 0)
+                            _exit(126);
+                        dup2(fd, 0);
+                        dup2(fd, 1);
+                        dup2(fd, 2);
+                        // The terminal even where a display exists.
+                        setenv("VEXOR_WINDOW", "headless", 1);
+                    })
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        const char* slaveName = ptsname(m_master);
-        if (!slaveName)
-            return;
-        std::string slave = slaveName;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            setsid();
-            int fd = open(slave.c_str(), O_RDWR);
-            if (fd < 0)
-                _exit(126);
-            dup2(fd, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            unsetenv("VEXOR_INPUT");
-            // The terminal even where a display exists.
-            setenv("VEXOR_WINDOW", "headless", 1);
-            setenv("VEXOR_DIALOG_LOG", "terminal.log", 1);
-            execl(VX3D_LAUNCHER_PROGRAM, "veldrin-map-editor", static_cast<char*>(nullptr));
-            _exit(127);
-        }
     }
     ~TerminalProgram()
     {
-        if (m_pid > 0 && !m_exited)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
         if (m_master >= 0)
             close(m_master);
     }
-    bool Started() const { return m_master >= 0 && m_pid > 0; }
+    bool Started() const { return m_master >= 0 && m_program.Started(); }
     void Send(const std::string& keys)
     {
         [[maybe_unused]] ssize_t n = write(m_master, keys.data(), keys.size());
@@ -82,13 +83,7 @@ public:
         }
     }
     // True when the program has ended; its exit status in status.
-    bool Exited(int& status)
-    {
-        if (!m_exited && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_exited = true;
-        status = m_status;
-        return m_exited;
-    }
+    bool Exited(int& status) { return m_program.Exited(status); }
     // What the program drew, without its escape sequences.
     std::string Screen() const
     {
@@ -108,10 +103,9 @@ public:
     }
 
 private:
+    std::string m_slave;
     int m_master = -1;
-    pid_t m_pid = -1;
-    bool m_exited = false;
-    int m_status = 0;
+    launchertest::LauncherProcess m_program;
     std::string m_screen;
 };
 

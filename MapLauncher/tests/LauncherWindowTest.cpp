@@ -25,53 +25,29 @@ using launchertest::MakeMaps;
 using launchertest::WriteGame;
 
 // The program on the display; killed if a test leaves it running.
-class WindowProgram
+class WindowProgram : public launchertest::LauncherProcess
 {
 public:
     WindowProgram(const std::string& display, const char* windowSetting = nullptr)
+        : LauncherProcess("window.log",
+                          [&]
+                          {
+                              int null = open("/dev/null", O_RDONLY);
+                              int out = open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                              if (null < 0 || out < 0)
+                                  _exit(126);
+                              dup2(null, 0);
+                              dup2(out, 1);
+                              dup2(out, 2);
+                              setsid();
+                              setenv("DISPLAY", display.c_str(), 1);
+                              if (windowSetting)
+                                  setenv("VEXOR_WINDOW", windowSetting, 1);
+                              else
+                                  unsetenv("VEXOR_WINDOW");
+                          })
     {
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            int null = open("/dev/null", O_RDONLY);
-            int out = open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (null < 0 || out < 0)
-                _exit(126);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            setsid();
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("VEXOR_INPUT");
-            if (windowSetting)
-                setenv("VEXOR_WINDOW", windowSetting, 1);
-            else
-                unsetenv("VEXOR_WINDOW");
-            setenv("VEXOR_DIALOG_LOG", "window.log", 1);
-            execl(VX3D_LAUNCHER_PROGRAM, "veldrin-map-editor", static_cast<char*>(nullptr));
-            _exit(127);
-        }
     }
-    ~WindowProgram()
-    {
-        if (m_pid > 0 && !m_exited)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool Exited(int& status)
-    {
-        if (!m_exited && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_exited = true;
-        status = m_status;
-        return m_exited;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_exited = false;
-    int m_status = 0;
 };
 
 // A control's place in its dialog's window, in pixels, from the dialog template.
@@ -135,18 +111,22 @@ protected:
         return xtest::Pixels(m_display, m_window, place.x, place.y, place.w, place.h);
     }
 
-    // Exit stays disabled until the game has ended: click it until the program takes it and ends.
-    bool ExitByButton(WindowProgram& program, int& status)
+    // Exit stays disabled until the game has ended: click it until the
+    // program takes it and ends, with exit status 0.
+    void ExitByButton(WindowProgram& program)
     {
         Place exit = PlaceOf(IDD_MAPLAUNCHER_DIALOG, IDOK);
-        return xtest::Until(
+        int status = 0;
+        ASSERT_TRUE(xtest::Until(
             [&]
             {
                 if (program.Exited(status))
                     return true;
                 ClickControl(exit);
                 return false;
-            });
+            }));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
     }
 
     afxtest::ScratchFolder m_folder;
@@ -170,10 +150,7 @@ TEST_F(LauncherWindowTest, SelectingAMapAndEditMapStartTheGameOnIt)
     ClickControl(PlaceOf(IDD_MAPLAUNCHER_DIALOG, IDC_EDIT_MAP));
     ASSERT_TRUE(xtest::Until([] { return !Calls().empty(); }));
 
-    int status = 0;
-    ASSERT_TRUE(ExitByButton(program, status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
+    ASSERT_NO_FATAL_FAILURE(ExitByButton(program));
     // The name with its blank reaches the game as one argument.
     EXPECT_EQ(Calls(), (std::vector<Call>{EditCall("deep forest.zmx")}));
     std::vector<std::string> log = afxtest::ReadLines("window.log");
@@ -190,10 +167,7 @@ TEST_F(LauncherWindowTest, ADoubleClickOnAnEntryEditsIt)
     ASSERT_TRUE(WaitForWindow("Veldrin Map Editor")) << afxtest::ReadFile("program.out");
     ClickFirstEntry(2);
     ASSERT_TRUE(xtest::Until([] { return !Calls().empty(); }));
-    int status = 0;
-    ASSERT_TRUE(ExitByButton(program, status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
+    ASSERT_NO_FATAL_FAILURE(ExitByButton(program));
     EXPECT_EQ(Calls(), (std::vector<Call>{EditCall("castle.zmx")}));
 }
 
@@ -202,8 +176,13 @@ TEST_F(LauncherWindowTest, NewMapTakesTheTypedNameCleaned)
     WriteGame({.waitForRelease = false, .createMap = true});
     WindowProgram program(m_server.Name());
     ASSERT_TRUE(WaitForWindow("Veldrin Map Editor")) << afxtest::ReadFile("program.out");
-    const int mainX = m_originX, mainY = m_originY;
-    const ::Window main = m_window;
+    // The main dialog again once the name dialog has gone.
+    auto backToMain = [&, main = m_window, x = m_originX, y = m_originY]
+    {
+        m_window = main;
+        m_originX = x;
+        m_originY = y;
+    };
 
     // Typed into the name field, which has the focus; the OK button ends it.
     ClickControl(PlaceOf(IDD_MAPLAUNCHER_DIALOG, IDC_NEW_MAP));
@@ -214,9 +193,7 @@ TEST_F(LauncherWindowTest, NewMapTakesTheTypedNameCleaned)
     EXPECT_TRUE(xtest::Until([&] { return xtest::FindWindow(m_display, "New Map Name") == 0; }));
 
     // Again, with a typo rubbed out and Return for OK.
-    m_window = main;
-    m_originX = mainX;
-    m_originY = mainY;
+    backToMain();
     ASSERT_TRUE(xtest::Until(
         [&]
         {
@@ -231,13 +208,8 @@ TEST_F(LauncherWindowTest, NewMapTakesTheTypedNameCleaned)
     xtest::Key(m_display, XK_Return);
     ASSERT_TRUE(xtest::Until([] { return Calls().size() == 2; }));
 
-    m_window = main;
-    m_originX = mainX;
-    m_originY = mainY;
-    int status = 0;
-    ASSERT_TRUE(ExitByButton(program, status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << afxtest::ReadFile("program.out");
+    backToMain();
+    ASSERT_NO_FATAL_FAILURE(ExitByButton(program));
     EXPECT_EQ(Calls(), (std::vector<Call>{EditCall("snowpeak.zmx"), EditCall("icecave.zmx")}));
 }
 

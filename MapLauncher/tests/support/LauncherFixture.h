@@ -1,6 +1,7 @@
 // Test helpers for the launcher: a scratch working folder with a map
 // folder and a fake "Tavrin2.exe" (a shell script) that records each call's
-// arguments in "calls.txt", and scripted runs of the main dialog.
+// arguments in "calls.txt", scripted runs of the main dialog, and the
+// program itself in a child process.
 #pragma once
 
 #include "CMapLauncherApp.h"
@@ -8,6 +9,11 @@
 #include "Platform/MFC/tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -59,6 +65,52 @@ inline void MakeMaps(const std::vector<std::string>& names)
     for (const std::string& name : names)
         afxtest::WriteFile("zmx/" + name, "map");
 }
+
+// The program in a child process of the test, without an input script;
+// killed if a test leaves it running.
+class LauncherProcess
+{
+public:
+    // Starts the program; `prepare` runs in the child first and sets up its
+    // standard files and settings; VEXOR_DIALOG_LOG names `dialogLog`.
+    template <class Prepare> LauncherProcess(const char* dialogLog, Prepare prepare)
+    {
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            prepare();
+            unsetenv("VEXOR_INPUT");
+            setenv("VEXOR_DIALOG_LOG", dialogLog, 1);
+            execl(VX3D_LAUNCHER_PROGRAM, "veldrin-map-editor", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~LauncherProcess()
+    {
+        if (m_pid > 0 && !m_exited)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    LauncherProcess(const LauncherProcess&) = delete;
+    LauncherProcess& operator=(const LauncherProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // True when the program has ended; its wait status in status.
+    bool Exited(int& status)
+    {
+        if (!m_exited && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_exited = true;
+        status = m_status;
+        return m_exited;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_status = 0;
+};
 
 using Call = std::vector<std::string>;
 inline Call EditCall(const std::string& map)
