@@ -71,9 +71,7 @@ TEST(DroppedFiles, DropsNameTheirFilesInFullWindowsForm)
     win32test::ScratchFolder::WriteFile("c/bare.vxm", "bare");
     win32test::ScratchFolder::WriteFile("elsewhere/far.vxm", "far");
     ASSERT_EQ(chdir("c"), 0);
-    std::string farName = "Z:";
-    for (char ch : scratch.Path() + "/elsewhere/far.vxm")
-        farName += ch == '/' ? '\\' : ch;
+    const std::string farName = "Z:" + win32test::Backslashed(scratch.Path() + "/elsewhere/far.vxm");
     struct Case
     {
         std::string dropped;
@@ -95,10 +93,7 @@ TEST(DroppedFiles, DropsNameTheirFilesInFullWindowsForm)
         EXPECT_EQ(DragQueryFileA(drop, 0, name, sizeof name), c.name.size());
         EXPECT_EQ(std::string(name), c.name);
         DragFinish(drop);
-        struct stat mapped, real;
-        ASSERT_EQ(stat(VexorMapPath(name).c_str(), &mapped), 0);
-        ASSERT_EQ(stat((scratch.Path() + "/" + c.host).c_str(), &real), 0);
-        EXPECT_EQ(mapped.st_ino, real.st_ino);
+        EXPECT_TRUE(win32test::SameFile(VexorMapPath(name), scratch.Path() + "/" + c.host));
     }
     ASSERT_EQ(chdir(".."), 0);
 }

@@ -143,11 +143,7 @@ TEST_F(FileMapping, WindowsNamesOfHostPathsMapBackToTheirFiles)
         set("VEXOR_DRIVE_Z", c.driveZ);
         const std::string windows = VexorWindowsPath(c.host.c_str());
         EXPECT_EQ(windows, c.windows);
-        struct stat mapped, real;
-        ASSERT_EQ(stat(VexorMapPath(windows.c_str()).c_str(), &mapped), 0) << VexorMapPath(windows.c_str());
-        ASSERT_EQ(stat(c.host.c_str(), &real), 0);
-        EXPECT_EQ(mapped.st_ino, real.st_ino);
-        EXPECT_EQ(mapped.st_dev, real.st_dev);
+        EXPECT_TRUE(win32test::SameFile(VexorMapPath(windows.c_str()), c.host));
     }
     unsetenv("VEXOR_DRIVE_C");
     unsetenv("VEXOR_DRIVE_D");

@@ -86,37 +86,32 @@ TEST_F(FileReplace, AFullDiskIsAWriteErrorOfItsOwn)
 
 TEST_F(FileReplace, AFileSizeLimitFailsTheWriteAndDoesNotEndTheProcess)
 {
-    // In a child: the limit and the ignored signal stay there.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        struct rlimit limit = {4096, 4096};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
-        HANDLE file = CreateFileA("big.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            _exit(11);
-        static char block[10000];
-        DWORD written = 0;
-        const BOOL ok = WriteFile(file, block, sizeof(block), &written, nullptr);
-        const DWORD error = GetLastError();
-        CloseHandle(file);
-        // The bytes up to the limit are written, then the call fails.
-        if (ok || error != ERROR_FILE_TOO_LARGE)
-            _exit(12);
-        if (written != 4096)
-            _exit(13);
-        // The same through the C runtime.
-        FILE* f = VexorFOpen("big2.bin", "wb");
-        if (!f)
-            _exit(14);
-        const bool all = std::fwrite(block, 1, sizeof(block), f) == sizeof(block);
-        const bool closed = std::fclose(f) == 0;
-        _exit(all && closed ? 15 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // In a child: the limit and the ignored signal stay there. 128 + 25: SIGXFSZ ended it.
+    const int status = win32test::UnderFileSizeLimit(
+        4096,
+        []
+        {
+            HANDLE file = CreateFileA("big.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                return 11;
+            static char block[10000];
+            DWORD written = 0;
+            const BOOL ok = WriteFile(file, block, sizeof(block), &written, nullptr);
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            // The bytes up to the limit are written, then the call fails.
+            if (ok || error != ERROR_FILE_TOO_LARGE)
+                return 12;
+            if (written != 4096)
+                return 13;
+            // The same through the C runtime.
+            FILE* f = VexorFOpen("big2.bin", "wb");
+            if (!f)
+                return 14;
+            const bool all = std::fwrite(block, 1, sizeof(block), f) == sizeof(block);
+            const bool closed = std::fclose(f) == 0;
+            return all && closed ? 15 : 0;
+        });
+    EXPECT_EQ(status, 0);
 }

@@ -239,15 +239,6 @@ TEST_F(Script, DialogsTakeTheScriptedAnswers)
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
 }
 
-// The host's form of a Windows name: the folder's own path with backslashes.
-std::string Backslashed(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 TEST_F(Script, DialogAnswersBecomeFullNamesOfTheFilesTheyName)
 {
     // Drive C: is the working folder "c"; "outside" is on no drive but Z:.
@@ -260,7 +251,7 @@ TEST_F(Script, DialogAnswersBecomeFullNamesOfTheFilesTheyName)
     win32test::ScratchFolder::WriteFile("c/vxm/sub/deep.vxm", "x");
     win32test::ScratchFolder::WriteFile("outside/far.vxm", "x");
     ASSERT_EQ(chdir("c"), 0);
-    const std::string far = "Z:" + Backslashed(scratch.Path()) + "\\outside\\far.vxm";
+    const std::string far = "Z:" + win32test::Backslashed(scratch.Path()) + "\\outside\\far.vxm";
     struct Case
     {
         std::string typed;
@@ -289,13 +280,9 @@ TEST_F(Script, DialogAnswersBecomeFullNamesOfTheFilesTheyName)
         EXPECT_TRUE(GetOpenFileNameA(&ofn));
         EXPECT_EQ(std::string(name), c.name);
         // The stand-in's own mapping leads back to the file.
-        struct stat mapped, real;
-        ASSERT_EQ(stat(VexorMapPath(name).c_str(), &mapped), 0);
-        ASSERT_EQ(stat(c.name == far ? (scratch.Path() + "/outside/far.vxm").c_str()
-                                     : (scratch.Path() + "/c/" + VexorMapPath(name)).c_str(),
-                       &real),
-                  0);
-        EXPECT_EQ(mapped.st_ino, real.st_ino);
+        EXPECT_TRUE(win32test::SameFile(VexorMapPath(name),
+                                        c.name == far ? scratch.Path() + "/outside/far.vxm"
+                                                      : scratch.Path() + "/c/" + VexorMapPath(name)));
         EXPECT_EQ(std::string(name + ofn.nFileOffset), c.name.substr(c.name.rfind('\\') + 1));
     }
     ASSERT_EQ(chdir(".."), 0);

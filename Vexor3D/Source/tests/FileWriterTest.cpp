@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Win32/tests/support/Win32TestSupport.h"
 #include "VX3D_FileWriter.h"
 #include "VX3D_TextFileStream.h"
 #include "support/SceneATestSupport.h"
@@ -98,25 +99,21 @@ TEST_F(FileWriterTest, ASizeLimitFailsTheWriteAndKeepsTheEarlierFile)
 {
     ScratchFolder folder;
     folder.Write("model.vxm", kEarlier);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        struct rlimit limit = {8192, 8192};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
-        const std::vector<unsigned char> bytes = Pattern(100000);
-        VX3D_FileWriter writer;
-        if (!writer.Open("model.vxm"))
-            _exit(11);
-        writer.Write(bytes.data(), bytes.size());
-        const bool committed = writer.Commit();
-        _exit(committed ? 12 : writer.GetError() == ERROR_FILE_TOO_LARGE ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // In a child, where the limit stays. 128 + 25: SIGXFSZ ended it.
+    const int status =
+        win32test::UnderFileSizeLimit(8192,
+                                      []
+                                      {
+                                          const std::vector<unsigned char> bytes = Pattern(100000);
+                                          VX3D_FileWriter writer;
+                                          if (!writer.Open("model.vxm"))
+                                              return 11;
+                                          writer.Write(bytes.data(), bytes.size());
+                                          if (writer.Commit())
+                                              return 12;
+                                          return writer.GetError() == ERROR_FILE_TOO_LARGE ? 0 : 13;
+                                      });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(folder.Read("model.vxm"), kEarlier);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"model.vxm"});
 }

@@ -2,6 +2,13 @@
 // a recording window procedure and queue draining.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +39,49 @@ public:
         std::filesystem::create_directories(hostPath, ignored);
     }
 };
+
+// A host path in the form of a Windows name: its '/' as '\\'.
+inline std::string Backslashed(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// Whether two host paths name one file (one inode on one device).
+inline ::testing::AssertionResult SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    if (stat(a.c_str(), &first) != 0)
+        return ::testing::AssertionFailure() << a << " does not exist";
+    if (stat(b.c_str(), &second) != 0)
+        return ::testing::AssertionFailure() << b << " does not exist";
+    if (first.st_ino != second.st_ino || first.st_dev != second.st_dev)
+        return ::testing::AssertionFailure() << a << " and " << b << " are different files";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs body() in a child process under a file-size limit of `bytes`, where
+// the limit stays. The child's exit status is body()'s value (10 when the
+// limit could not be set), 128 + the signal's number when a signal ended it,
+// -1 when it could not be run.
+template <class Body> int UnderFileSizeLimit(rlim_t bytes, Body body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+    {
+        struct rlimit limit = {bytes, bytes};
+        _exit(setrlimit(RLIMIT_FSIZE, &limit) != 0 ? 10 : body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
 
 struct Recorded
 {
