@@ -113,7 +113,8 @@ TEST_F(Script, MouseMovesCarryTheHeldButtons)
 {
     POINT origin{0, 0};
     ClientToScreen(m_main, &origin);
-    Run("move 100 50\npress right\nmove 110 54\nrelease right\npress left\nmove 120 60\n");
+    // Released at the end: a button held would carry into the next test.
+    Run("move 100 50\npress right\nmove 110 54\nrelease right\npress left\nmove 120 60\nrelease left\n");
     Pump();
     auto moves = Only(WM_MOUSEMOVE);
     ASSERT_EQ(moves.size(), 3u);
