@@ -5,14 +5,11 @@
 // status of the real program.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/ViewerRun.h"
@@ -165,50 +162,6 @@ TEST_F(ViewerHostPaths, DragsThatLeaveTheWindowMoveAndTurnTheModelABoundedAmount
     }
 }
 
-namespace
-{
-// Runs the viewer in the folder, headless, with VEXOR_INPUT naming `script`;
-// kills it when it has not ended after `seconds`. The exit status (-1: killed
-// or crashed) and what it wrote on standard error.
-int RunWithLimit(const std::string& folder, const std::string& script, int seconds, std::string* errors)
-{
-    const std::string errorPath = folder + "/errors.txt";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0)
-    {
-        if (chdir(folder.c_str()) != 0 || !freopen(errorPath.c_str(), "w", stderr) ||
-            !freopen("/dev/null", "w", stdout))
-            _exit(126);
-        setenv("VEXOR_WINDOW", "headless", 1);
-        setenv("VEXOR_CLOCK", "fixed:16", 1);
-        setenv("VEXOR_DRIVE_C", folder.c_str(), 1);
-        setenv("VEXOR_FRAMES", "30", 1);
-        setenv("VEXOR_INPUT", script.c_str(), 1);
-        unsetenv("DISPLAY");
-        const std::string program = std::string(VX3D_BINARY_DIR) + "/Vexor3D/vexor3d-test";
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0)
-    {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        *errors = viewertest::ReadFile(errorPath);
-        return -1;
-    }
-    *errors = viewertest::ReadFile(errorPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-} // namespace
-
 // A script that cannot be loaded is reported with its line and ends the run
 // at once with a failure status, instead of leaving a run with no input and no end.
 TEST_F(ViewerHostPaths, UnloadableInputScriptsEndTheRunWithTheirLine)
@@ -231,8 +184,8 @@ TEST_F(ViewerHostPaths, UnloadableInputScriptsEndTheRunWithTheirLine)
         std::filesystem::remove(script);
         if (c.text)
             std::ofstream(script, std::ios::binary) << c.text;
-        std::string errors;
-        const int status = RunWithLimit(m_run.Folder(), script, 30, &errors);
+        const int status = m_run.RunScriptFile(script);
+        const std::string& errors = m_run.Output();
         EXPECT_NE(status, 0) << errors;
         EXPECT_NE(status, -1) << "the run did not end by itself: " << errors;
         EXPECT_NE(errors.find(c.report), std::string::npos) << errors;

@@ -8,16 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Win32/Clock.h"
@@ -162,6 +165,13 @@ public:
         return Spawn(argv, scriptPath);
     }
 
+    // Runs the viewer on the script file at scriptPath as it stands (missing or
+    // unreadable, say).
+    int RunScriptFile(const std::string& scriptPath)
+    {
+        return Spawn({std::string(VX3D_BINARY_DIR) + "/Vexor3D/vexor3d-test"}, scriptPath);
+    }
+
     // Runs the viewer's entry in a child of this process, after `prepare` has
     // set up the emulated machine there (a second adapter, say).
     template <class Prepare> int RunInProcess(const std::string& script, Prepare prepare)
@@ -231,7 +241,7 @@ private:
 
     // Runs `child` in a forked process inside the folder, headless on the fixed
     // clock, with its output captured; `child` never returns. Returns the exit
-    // status (-1 when it did not exit normally).
+    // status (-1 when it did not exit normally or was killed).
     template <class Child> int InChild(const std::string& script, Child child)
     {
         if (!m_scratch.Made())
@@ -266,11 +276,19 @@ private:
             child();
             _exit(127);
         }
+        // A run that has not ended after two minutes will not: it is killed.
         int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
-            return -1;
+        pid_t done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         m_output = ReadFile(outputPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     testsupport::ScratchFolder m_scratch{"vx3d_viewer", testsupport::ScratchFolder::Enter::No};
