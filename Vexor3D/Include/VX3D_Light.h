@@ -127,8 +127,6 @@ private:
     };
     void LightPoint(const Vector3* positions, const Vector3* normals, int count, const uint8_t* useFlags,
                     Form form);
-    void LightPointScaled(const Vector3* positions, const Vector3* normals, int count,
-                          const uint8_t* useFlags, Form form);
     void AddPointTerm(VX3D_Colour* acc, float x, float dist, Form form, const VX3D_Colour& material) const;
 };
 

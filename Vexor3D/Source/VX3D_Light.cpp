@@ -154,64 +154,44 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
     VX3D_Workspace* ws = GetTargetWorkspace();
     if (!ws || count <= 0)
         return;
+    // Under a scale the arithmetic is in world units: the offset to the light
+    // through the world matrix, the normal through its inverse-transpose.
+    const bool scaled = m_object_scale != ObjectScale::None;
     const Vector3 P = m_frame.T;
     const float R = m_range + m_falloff;
     const float R2 = R * R;
     const VX3D_Colour md = ws->m_diffuse;
     const uint32_t* refs = ws->m_reference_counts;
     VX3D_Colour* acc = ws->m_diffuse_sums;
-    if (m_object_scale != ObjectScale::None)
-    {
-        LightPointScaled(positions, normals, count, useFlags, form);
-        return;
-    }
     for (int i = 0; i < count; ++i)
     {
         if (!TakesPart(useFlags, refs, i))
             continue;
         const Vector3 d = positions[i] - P;
-        const float s = Dot(d, d);
+        const Vector3 dw = scaled ? TransformDirection(d, m_to_world) : d;
+        const float s = Dot(dw, dw);
         // Strictly inside the reach only; a vertex at the light itself (s = 0)
         // has no direction and gets nothing.
         if (!(s < R2) || !(s > 0.0f))
             continue;
         const float dist = std::sqrt(s);
-        // Attenuated: the cosine divided by the distance.
-        const float x = Dot(d, normals[i]) / (form == Form::Attenuated ? s : dist);
-        AddPointTerm(&acc[i], x, dist, form, md);
-    }
-}
-
-void VX3D_Point_Light::LightPointScaled(const Vector3* positions, const Vector3* normals, int count,
-                                        const uint8_t* useFlags, Form form)
-{
-    // The same arithmetic in world units: the offset to the light through the
-    // world matrix, the normal through its inverse-transpose.
-    VX3D_Workspace* ws = GetTargetWorkspace();
-    const Vector3 P = m_frame.T;
-    const float R = m_range + m_falloff;
-    const float R2 = R * R;
-    const VX3D_Colour md = ws->m_diffuse;
-    const uint32_t* refs = ws->m_reference_counts;
-    VX3D_Colour* acc = ws->m_diffuse_sums;
-    for (int i = 0; i < count; ++i)
-    {
-        if (!TakesPart(useFlags, refs, i))
-            continue;
-        const Vector3 d = positions[i] - P;
-        const Vector3 dw = TransformDirection(d, m_to_world);
-        const float s = Dot(dw, dw);
-        if (!(s < R2) || !(s > 0.0f))
-            continue;
-        const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
-        const float nlen = std::sqrt(Dot(nw, nw));
-        if (!(nlen > 0.0f))
-            continue;
-        const float dist = std::sqrt(s);
-        // d . n = dw . nw: the world cosine without turning d and n into the world.
-        float x = Dot(d, normals[i]) / (dist * nlen);
-        if (form == Form::Attenuated)
-            x /= dist;
+        float x = 0.0f;
+        if (!scaled)
+        {
+            // Attenuated: the cosine divided by the distance.
+            x = Dot(d, normals[i]) / (form == Form::Attenuated ? s : dist);
+        }
+        else
+        {
+            const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
+            const float nlen = std::sqrt(Dot(nw, nw));
+            if (!(nlen > 0.0f))
+                continue;
+            // d . n = dw . nw: the world cosine without turning d and n into the world.
+            x = Dot(d, normals[i]) / (dist * nlen);
+            if (form == Form::Attenuated)
+                x /= dist;
+        }
         AddPointTerm(&acc[i], x, dist, form, md);
     }
 }
