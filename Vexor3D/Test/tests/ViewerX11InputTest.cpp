@@ -75,7 +75,8 @@ protected:
 
     // Starts the viewer on the X server, without a script; PATH may hold a
     // stand-in zenity. Returns its window, moved away from the screen's
-    // corner so that the pointer can leave it on every side, once it draws.
+    // corner so that the pointer can leave it on every side, once it draws
+    // and the logo is deleted.
     ::Window StartViewer(const std::string& path = "")
     {
         std::filesystem::remove(m_run.Path("screenshot.bmp"));
@@ -120,8 +121,9 @@ protected:
                     }
                 return purple > 500;
             });
-        // Keys go to the window under the pointer.
+        // Keys go to the window under the pointer. The logo goes, as in the reference.
         PointerTo(window, 760, 560);
+        Shows(window, [&] { m_x->Key(XK_Delete); });
         return window;
     }
 
@@ -171,6 +173,16 @@ protected:
         return shot;
     }
 
+    // The screenshot and the reference are the same picture away from the
+    // cursor, and the viewer ended cleanly.
+    void ExpectShot(::Window window, const Bitmap& reference)
+    {
+        int status = -1;
+        const Bitmap shot = ShotAndEnd(window, &status);
+        EXPECT_EQ(status, 0) << Output();
+        EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
+    }
+
     std::string Output() const { return viewertest::ReadFile(m_run.Path("output.txt")); }
 
     ViewerRun m_run;
@@ -210,7 +222,6 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         m_places.clear();
         const ::Window window = StartViewer();
         ASSERT_NE(window, 0u) << Output();
-        Shows(window, [&] { m_x->Key(XK_Delete); });
         Shows(window, [&] { m_x->Key(XK_KP_Add); });
         PointerTo(window, 400, 300);
         m_x->Button(c.button, true);
@@ -220,10 +231,7 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         for (const Move& m : c.outside)
             m_x->PointerTo(window, m.x, m.y);
         m_x->Button(c.button, false); // released outside the window
-        int status = -1;
-        const Bitmap shot = ShotAndEnd(window, &status);
-        EXPECT_EQ(status, 0) << Output();
-        EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
+        ExpectShot(window, reference);
     }
 }
 
@@ -239,17 +247,13 @@ TEST_F(ViewerX11Input, AModelDraggedFromAFileManagerIsDrawn)
 
     const ::Window window = StartViewer();
     ASSERT_NE(window, 0u) << Output();
-    Shows(window, [&] { m_x->Key(XK_Delete); });
     Shows(window,
           [&]
           {
               EXPECT_TRUE(viewertest::DragAndDrop(m_server->Name(), window, 400, 300,
                                                   {m_run.Path("My Models/ship.vxm")}));
           });
-    int status = -1;
-    const Bitmap shot = ShotAndEnd(window, &status);
-    EXPECT_EQ(status, 0) << Output();
-    EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
+    ExpectShot(window, reference);
 }
 
 // numpad - opens the load dialog (zenity, which answers with a host path),
@@ -268,14 +272,10 @@ TEST_F(ViewerX11Input, AModelChosenInTheLoadDialogIsDrawn)
     const char* path = std::getenv("PATH");
     const ::Window window = StartViewer(m_run.Path("bin") + ":" + (path ? path : "/usr/bin:/bin"));
     ASSERT_NE(window, 0u) << Output();
-    Shows(window, [&] { m_x->Key(XK_Delete); });
     // The dialog holds the viewer until it answers; the key after it waits in the queue.
     m_x->Key(XK_KP_Subtract);
     Shows(window, [&] { m_x->Key(XK_KP_Add); });
-    int status = -1;
-    const Bitmap shot = ShotAndEnd(window, &status);
-    EXPECT_EQ(status, 0) << Output();
-    EXPECT_EQ(DifferencesBelowStatus(shot, reference, m_places), 0) << Output();
+    ExpectShot(window, reference);
     const std::string arguments = viewertest::ReadFile(m_run.Path("zenity.txt"));
     EXPECT_NE(arguments.find("--title=Load Vexor3D Object\n"), std::string::npos) << arguments;
 }
