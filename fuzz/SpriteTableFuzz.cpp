@@ -12,7 +12,7 @@
 #include "VX3D_GraphicsEngine.h"
 #include "VX3D_SpriteTableParser.h"
 #include "VX3D_StartupOptions.h"
-#include "Vexor3D/Source/tests/support/EngineSetup.h"
+#include "fuzz/FuzzInputFile.h"
 
 namespace
 {
@@ -26,22 +26,17 @@ public:
     VX3D_TextFileParser* Clone() override { return new FuzzSpriteTableParser; }
 };
 
-VX3D_GraphicsEngine* Engine()
+void Setup()
 {
-    static VX3D_GraphicsEngine* engine = []
-    {
-        char pattern[] = "/tmp/vx3d_fuzz_spr_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        g_folder = made ? made : "/tmp";
-        return vx3dtest::ProgramEngine("fuzz");
-    }();
-    return engine;
+    g_folder = fuzzinput::ScratchFolder("/tmp/vx3d_fuzz_spr_XXXXXX");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Engine();
+    Setup();
+    if (g_folder.empty())
+        return 0;
     const std::string path = g_folder + "/input.spr";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
