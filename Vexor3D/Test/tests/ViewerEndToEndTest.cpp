@@ -233,11 +233,9 @@ TEST_F(ViewerEndToEnd, DroppedFilesAddModelsAndOtherKindsAreRefused)
 
 TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
 {
-    const int status = m_run.RunSession(
+    const int status = m_run.RunStartedSession(
         [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
         {
-            if (!viewer.Start())
-                return;
             auto note = [&]
             {
                 VX3D_TestApp_Instance* current = viewer.Current();
@@ -266,11 +264,9 @@ TEST_F(ViewerEndToEnd, PageKeysWrapAroundTheInstances)
 
 TEST_F(ViewerEndToEnd, NodeSelectionWalksTheCurrentModelsNodes)
 {
-    const int status = m_run.RunSession(
+    const int status = m_run.RunStartedSession(
         [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
         {
-            if (!viewer.Start())
-                return;
             auto note = [&]
             {
                 VX3D_Node* node = viewer.App()->m_pSelectedNode;
@@ -318,11 +314,9 @@ TEST_F(ViewerEndToEnd, NodeSelectionWalksTheCurrentModelsNodes)
 
 TEST_F(ViewerEndToEnd, DetailKeysStayBetweenAutomaticAndFour)
 {
-    const int status = m_run.RunSession(
+    const int status = m_run.RunStartedSession(
         [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
         {
-            if (!viewer.Start())
-                return;
             viewer.Frames(2);
             for (int key : {'C', 'D', 'D', 'D', 'D', 'D', 'D', 'C', 'C', 'C', 'C', 'C', 'C'})
             {
@@ -338,11 +332,9 @@ TEST_F(ViewerEndToEnd, DetailKeysStayBetweenAutomaticAndFour)
 
 TEST_F(ViewerEndToEnd, F10ArrivesAsASystemKeyAndStartsTheAnimation)
 {
-    const int status = m_run.RunSession(
+    const int status = m_run.RunStartedSession(
         [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
         {
-            if (!viewer.Start())
-                return;
             // Play mode, and whether the animation started at the engine's time now.
             auto note = [&]
             {
@@ -434,11 +426,9 @@ bool HasReport(const std::string& output)
 
 TEST_F(ViewerEndToEnd, TextMessageKeyShowsTheSampleMessagePageByPageWithoutReports)
 {
-    const int status = m_run.RunSession(
+    const int status = m_run.RunStartedSession(
         [](viewertest::ViewerSession& viewer, std::vector<std::string>& facts)
         {
-            if (!viewer.Start())
-                return;
             viewer.Frames(2);
             // A cancelled dialog gives no sequence.
             viewer.Answer("cancel");

@@ -216,6 +216,18 @@ public:
             m_facts.push_back(line);
         return status;
     }
+    // RunSession with the viewer started first; the body runs only when it starts.
+    template <class Body> int RunStartedSession(Body body)
+    {
+        return RunSession(
+            [&](ViewerSession& viewer, std::vector<std::string>& facts)
+            {
+                if (viewer.Start())
+                    body(viewer, facts);
+                else
+                    facts.push_back("the viewer did not start");
+            });
+    }
     const std::vector<std::string>& Facts() const { return m_facts; }
 
     std::string Log() const { return ReadFile(Folder() + "/Vexor3D Test Log.txt"); }
