@@ -7,57 +7,24 @@
 // cores, set through VEXOR_RASTER_THREADS).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <random>
 #include <vector>
 
-#include "Platform/Direct3D8/Direct3D8.h"
-#include "Platform/Direct3D8/Direct3D8Config.h"
-#include "Platform/Win32/Win32.h"
+#include "bench/StandInBenchSupport.h"
 
 namespace {
 
-struct Vertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-constexpr DWORD FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+using standinbench::FVF;
+using standinbench::Vertex;
 constexpr int W = 800, H = 600;
-
-LRESULT CALLBACK BenchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
 
 // One device drawing into an 800 x 600 target of the given format with a D16 depth buffer.
 class Scene {
 public:
-    explicit Scene(D3DFORMAT format)
+    explicit Scene(D3DFORMAT format) : m_bench("RasteriserBench", 64, 64, false), m_device(m_bench.device)
     {
-        WNDCLASSA wc;
-        std::memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = BenchWindowProc;
-        wc.lpszClassName = "RasteriserBench";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, "RasteriserBench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                   nullptr, nullptr, nullptr);
-        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof(pp));
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.hDeviceWindow = m_window;
-        pp.Windowed = TRUE;
-        if (!m_d3d || m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                          &m_device) != D3D_OK)
-            return;
+        if (!m_device) return;
         m_device->CreateRenderTarget(W, H, format, D3DMULTISAMPLE_NONE, FALSE, &m_target);
         m_device->CreateDepthStencilSurface(W, H, D3DFMT_D16, D3DMULTISAMPLE_NONE, &m_depth);
         m_device->SetRenderTarget(m_target, m_depth);
@@ -90,9 +57,6 @@ public:
         if (m_texture) m_texture->Release();
         if (m_target) m_target->Release();
         if (m_depth) m_depth->Release();
-        if (m_device) m_device->Release();
-        if (m_d3d) m_d3d->Release();
-        if (m_window) DestroyWindow(m_window);
     }
     bool Ok() const { return m_device && m_target && m_depth && m_texture; }
     IDirect3DDevice8* Device() { return m_device; }
@@ -125,9 +89,8 @@ public:
     }
 
 private:
-    HWND m_window = nullptr;
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
+    standinbench::BenchDevice m_bench;
+    IDirect3DDevice8* m_device;
     IDirect3DSurface8* m_target = nullptr;
     IDirect3DSurface8* m_depth = nullptr;
     IDirect3DTexture8* m_texture = nullptr;
@@ -135,22 +98,26 @@ private:
 
 D3DFORMAT FormatFor(int bits) { return bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8; }
 
-// Rasteriser threads for the benchmark's lifetime: 0 is the machine's cores.
-struct Threads {
-    explicit Threads(int n)
-    {
-        if (n > 0)
-            setenv("VEXOR_RASTER_THREADS", std::to_string(n).c_str(), 1);
-        else
-            unsetenv("VEXOR_RASTER_THREADS");
-    }
-    ~Threads() { unsetenv("VEXOR_RASTER_THREADS"); }
-};
+using Threads = standinbench::RasterThreads;
 
 void Report(benchmark::State& state, double pixels, double triangles)
 {
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
     state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsRate);
+}
+
+// One full-screen quad a frame, every pixel counted.
+void QuadFrames(benchmark::State& state, Scene& scene, DWORD colour)
+{
+    double pixels = 0, triangles = 0;
+    for (auto _ : state) {
+        scene.Device()->BeginScene();
+        scene.FullScreenQuad(0.5f, colour);
+        scene.Device()->EndScene();
+        pixels += (double)W * H;
+        triangles += 2;
+    }
+    Report(state, pixels, triangles);
 }
 
 void BM_TexturedOpaqueQuad(benchmark::State& state)
@@ -161,15 +128,7 @@ void BM_TexturedOpaqueQuad(benchmark::State& state)
     scene.Textured(true);
     scene.Blended(false);
     scene.Device()->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-    double pixels = 0, triangles = 0;
-    for (auto _ : state) {
-        scene.Device()->BeginScene();
-        scene.FullScreenQuad(0.5f, 0xFFFFFFFF);
-        scene.Device()->EndScene();
-        pixels += (double)W * H;
-        triangles += 2;
-    }
-    Report(state, pixels, triangles);
+    QuadFrames(state, scene, 0xFFFFFFFF);
 }
 
 void BM_AlphaBlendedQuad(benchmark::State& state)
@@ -181,15 +140,7 @@ void BM_AlphaBlendedQuad(benchmark::State& state)
     scene.Blended(true);
     scene.Device()->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     scene.Device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    double pixels = 0, triangles = 0;
-    for (auto _ : state) {
-        scene.Device()->BeginScene();
-        scene.FullScreenQuad(0.5f, 0x80FFFFFF);
-        scene.Device()->EndScene();
-        pixels += (double)W * H;
-        triangles += 2;
-    }
-    Report(state, pixels, triangles);
+    QuadFrames(state, scene, 0x80FFFFFF);
 }
 
 void BM_TwoStageQuad(benchmark::State& state)
@@ -214,17 +165,9 @@ void BM_TwoStageQuad(benchmark::State& state)
     d->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     d->SetTextureStageState(1, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
     d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-    double pixels = 0, triangles = 0;
-    for (auto _ : state) {
-        d->BeginScene();
-        scene.FullScreenQuad(0.5f, 0xFFFFFFFF);
-        d->EndScene();
-        pixels += (double)W * H;
-        triangles += 2;
-    }
+    QuadFrames(state, scene, 0xFFFFFFFF);
     d->SetTexture(1, nullptr);
     if (texture) texture->Release();
-    Report(state, pixels, triangles);
 }
 
 void BM_SmallLitTriangles(benchmark::State& state)

@@ -7,29 +7,16 @@
 // VEXOR_RASTER_THREADS).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "Platform/Direct3D8/Direct3D8.h"
-#include "Platform/Win32/Win32.h"
+#include "bench/StandInBenchSupport.h"
 
 namespace {
 
-struct Vertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-constexpr DWORD FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-LRESULT CALLBACK BenchWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
+using standinbench::FVF;
+using standinbench::Vertex;
 
 struct Vec {
     float x, y, z;
@@ -90,29 +77,9 @@ void MakeTorus(int width, int height, std::vector<Vertex>& vertices, std::vector
 
 class TorusScene {
 public:
-    TorusScene(int width, int height) : m_width(width), m_height(height)
+    TorusScene(int width, int height) : m_bench("TorusFrameBench", width, height, true), m_device(m_bench.device)
     {
-        WNDCLASSA wc;
-        std::memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = BenchWindowProc;
-        wc.lpszClassName = "TorusFrameBench";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, "TorusFrameBench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
-                                   nullptr, nullptr, nullptr);
-        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        std::memset(&pp, 0, sizeof(pp));
-        pp.BackBufferWidth = (UINT)width;
-        pp.BackBufferHeight = (UINT)height;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.hDeviceWindow = m_window;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        if (!m_d3d || m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                          &m_device) != D3D_OK)
-            return;
+        if (!m_device) return;
         // The checker of the sample content: 256 x 256, eight squares a side, a full mip chain.
         m_device->CreateTexture(256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_texture);
         for (DWORD l = 0; m_texture && l < m_texture->GetLevelCount(); ++l) {
@@ -148,9 +115,6 @@ public:
     {
         if (m_device) m_device->SetTexture(0, nullptr);
         if (m_texture) m_texture->Release();
-        if (m_device) m_device->Release();
-        if (m_d3d) m_d3d->Release();
-        if (m_window) DestroyWindow(m_window);
     }
     bool Ok() const { return m_device && m_texture; }
 
@@ -166,34 +130,23 @@ public:
     }
 
 private:
-    int m_width, m_height;
-    HWND m_window = nullptr;
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
+    standinbench::BenchDevice m_bench;
+    IDirect3DDevice8* m_device;
     IDirect3DTexture8* m_texture = nullptr;
     std::vector<Vertex> m_vertices;
     std::vector<WORD> m_indices;
 };
 
-void SetThreads(int threads)
-{
-    if (threads > 0)
-        setenv("VEXOR_RASTER_THREADS", std::to_string(threads).c_str(), 1);
-    else
-        unsetenv("VEXOR_RASTER_THREADS");
-}
-
 void BM_TorusFrame(benchmark::State& state)
 {
     const int width = (int)state.range(0), height = width * 3 / 4;
-    SetThreads((int)state.range(1));
+    standinbench::RasterThreads threads((int)state.range(1));
     TorusScene scene(width, height);
     if (!scene.Ok()) return state.SkipWithError("no device");
     scene.Frame();
     for (auto _ : state)
         scene.Frame();
     state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-    SetThreads(0);
 }
 
 } // namespace

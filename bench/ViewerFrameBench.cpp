@@ -3,10 +3,11 @@
 // default model added and a few hundred frames drawn. Start-up is timed apart
 // and taken out of the frame rate.
 //
-// The torus frame: the viewer (800 x 600) showing the sample content's
-// 40,000-triangle lit, textured torus, on one rasteriser thread and on all.
-// VX3D_BENCH_VIEWER names another build's viewer to pair against on the same
-// content.
+// The torus frame: the viewer showing the sample content's 40,000-triangle
+// lit, textured torus at 800 x 600 and, after the display-mode key (F7)
+// twice, at 1600 x 1200; on one rasteriser thread and on all. When
+// VX3D_BENCH_VIEWER names another build's viewer, each case runs for that one
+// too (label "paired"), on the same content in the same run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -71,6 +72,7 @@ struct Content
 {
     std::string folder;
     std::string viewer;
+    std::string paired; // another build's viewer, or empty
     bool ready = false;
     Content()
     {
@@ -78,8 +80,9 @@ struct Content
         if (const char* made = mkdtemp(pattern))
             folder = made;
         const std::string build = BuildFolder();
-        const char* other = getenv("VX3D_BENCH_VIEWER");
-        viewer = other && *other ? std::string(other) : build + "/Vexor3D/vexor3d-test";
+        viewer = build + "/Vexor3D/vexor3d-test";
+        if (const char* other = getenv("VX3D_BENCH_VIEWER"))
+            paired = other;
         ready = !folder.empty() && Spawn({build + "/tools/make-sample-content", folder}, folder, "") == 0;
     }
     ~Content()
@@ -88,11 +91,13 @@ struct Content
         if (!folder.empty())
             std::filesystem::remove_all(folder, ec);
     }
-    double TimeRun(int frames, const std::string& model = "", int threads = 0)
+    // `before` runs after the model is added, ahead of the timed frames.
+    double TimeRun(int frames, const std::string& model = "", int threads = 0, const std::string& program = "",
+                   const std::string& before = "")
     {
         const std::string script = folder + "/bench.input";
-        std::ofstream(script) << "frames 2\nkey ADD\nframes " << frames << "\nkey ESCAPE\n";
-        std::vector<std::string> argv = {viewer};
+        std::ofstream(script) << "frames 2\nkey ADD\n" << before << "frames " << frames << "\nkey ESCAPE\n";
+        std::vector<std::string> argv = {program.empty() ? viewer : program};
         if (!model.empty())
             argv.push_back(model);
         const auto start = std::chrono::steady_clock::now();
@@ -128,7 +133,9 @@ void BM_ViewerFramesPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_ViewerFramesPerSecond)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Milliseconds per frame of the viewer on the torus: range(0) rasteriser threads, 0 for the machine's cores.
+// Milliseconds per frame of the viewer on the torus: range(0) the window width
+// (800 or 1600), range(1) rasteriser threads (0 for the machine's cores),
+// range(2) 1 for the paired viewer.
 void BM_ViewerTorusFrame(benchmark::State& state)
 {
     static Content content;
@@ -138,11 +145,15 @@ void BM_ViewerTorusFrame(benchmark::State& state)
         return;
     }
     const int frames = 200;
-    const int threads = int(state.range(0));
+    const int threads = int(state.range(1));
+    const std::string program = state.range(2) ? content.paired : content.viewer;
+    // The display-mode key switches to 1024 x 768, then to 1600 x 1200.
+    const std::string before = state.range(0) == 1600 ? "key F7\nframes 1\nkey F7\nframes 1\n" : "";
+    state.SetLabel(state.range(2) ? "paired" : "this build");
     for (auto _ : state)
     {
-        const double base = content.TimeRun(0, "torus.vxm", threads);
-        const double full = content.TimeRun(frames, "torus.vxm", threads);
+        const double base = content.TimeRun(0, "torus.vxm", threads, program, before);
+        const double full = content.TimeRun(frames, "torus.vxm", threads, program, before);
         if (base < 0.0 || full < 0.0)
         {
             state.SkipWithError("the viewer did not end cleanly");
@@ -151,7 +162,17 @@ void BM_ViewerTorusFrame(benchmark::State& state)
         state.SetIterationTime((full - base > 1e-6 ? full - base : 1e-6) / frames);
     }
 }
-BENCHMARK(BM_ViewerTorusFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void TorusFrameCases(benchmark::internal::Benchmark* b)
+{
+    const char* other = getenv("VX3D_BENCH_VIEWER");
+    const int viewers = other && *other ? 2 : 1;
+    for (int width : {800, 1600})
+        for (int threads : {1, 0})
+            for (int v = 0; v < viewers; ++v)
+                b->Args({width, threads, v});
+}
+BENCHMARK(BM_ViewerTorusFrame)->Apply(TorusFrameCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 BENCHMARK_MAIN();
