@@ -65,6 +65,22 @@ HWY_INLINE void CopyPixels(uint8_t* HWY_RESTRICT to, const uint8_t* HWY_RESTRICT
     }
 }
 
+// Pixel i's offset from the chunk's first pixel, as a float, for the steps along a plane (a load is
+// cheaper than building the lanes for every step).
+// A constant table, built by the compiler: no start-up code runs for it on a processor without this
+// target's instructions.
+struct PixelOffsets {
+    alignas(64) float at[N];
+    constexpr PixelOffsets() : at()
+    {
+        for (int i = 0; i < N; ++i)
+            at[i] = (float)i;
+    }
+};
+constexpr PixelOffsets g_offsets;
+
+HWY_INLINE VF Offsets(size_t i) { return hn::Load(DF(), g_offsets.at + i); }
+
 template <class F>
 HWY_INLINE void Steps(const Chunk& ch, F f)
 {
@@ -84,7 +100,7 @@ void Plane(const Chunk& ch, int attr, float* out)
 {
     const DF df;
     const VF b = hn::Set(df, RunBase(*ch.p, attr, ch.x, ch.y)), d = hn::Set(df, ch.p->dx[attr]);
-    Steps(ch, [&](size_t i) { hn::Store(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i))), df, out + i); });
+    Steps(ch, [&](size_t i) { hn::Store(hn::Add(b, hn::Mul(d, Offsets(i))), df, out + i); });
 }
 
 
@@ -118,11 +134,11 @@ void AttributeChannels(const Chunk& ch, int attr, int count, Channels& out)
         uint32_t* o = out.c[k];
         if (ch.p->perspective)
             Steps(ch, [&](size_t i) {
-                const VF v = hn::Mul(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i))), hn::Load(df, ch.w + i));
+                const VF v = hn::Mul(hn::Add(b, hn::Mul(d, Offsets(i))), hn::Load(df, ch.w + i));
                 hn::Store(FixedFromFloat(v), DU(), o + i);
             });
         else
-            Steps(ch, [&](size_t i) { hn::Store(FixedFromFloat(hn::Add(b, hn::Mul(d, hn::Iota(df, (float)i)))), DU(), o + i); });
+            Steps(ch, [&](size_t i) { hn::Store(FixedFromFloat(hn::Add(b, hn::Mul(d, Offsets(i)))), DU(), o + i); });
     }
 }
 
