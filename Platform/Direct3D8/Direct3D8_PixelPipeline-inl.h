@@ -337,6 +337,7 @@ void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
             lod = hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
         }
         const Rgba c = SampleVec(stage, hn::Load(df, u + i), hn::Load(df, v + i), lod);
+        VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k)
             hn::Store(c.c[k], DU(), out.c[k] + i);
     });
@@ -393,11 +394,14 @@ void Combine(const Chunk& ch, const Channels& result, const uint32_t* old, uint3
     const VU one = hn::Set(d, ONE);
     Steps(ch, [&](size_t i) {
         VU s[4], dst[4], o[4];
+        VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k)
             s[k] = hn::Load(d, result.c[k] + i);
         const Rgba dc = TexelChannels(hn::Load(d, old + i));
+        VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k)
             dst[k] = dc.c[k];
+        VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k) {
             if (op == D3DBLENDOP_MIN) {
                 o[k] = hn::Min(s[k], dst[k]);
@@ -412,6 +416,110 @@ void Combine(const Chunk& ch, const Channels& result, const uint32_t* old, uint3
             }
         }
         hn::Store(PackVec(o), d, out + i);
+    });
+}
+
+// The common textured state: one stage whose colour and alpha take the texture, the diffuse colour
+// or their product, drawn without specular, alpha test or blend. Such a chunk is shaded in one pass,
+// a vector at a time from the planes to the packed colour, with the same arithmetic as the steps
+// above (interpolation, SampleTexture, ApplyOp, Combine).
+HWY_INLINE bool PlainArg(DWORD arg)
+{
+    const DWORD select = arg & D3DTA_SELECTMASK;
+    return (arg & ~D3DTA_SELECTMASK) == 0 && (select == D3DTA_DIFFUSE || select == D3DTA_TEXTURE || select == D3DTA_CURRENT);
+}
+
+HWY_INLINE bool PlainOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
+
+bool FusedState(const DrawState& st)
+{
+    if (st.stageCount != 1 || st.specular || st.alphaTest || st.blend || st.needSpecular || st.needFactor) return false;
+    const StageState& s = st.stages[0];
+    return s.usesTexture && s.hasTexture && PlainOp(s.colorOp) && PlainArg(s.colorArg1) && PlainArg(s.colorArg2) &&
+           (s.alphaOp == D3DTOP_DISABLE || (PlainOp(s.alphaOp) && PlainArg(s.alphaArg1) && PlainArg(s.alphaArg2)));
+}
+
+// op(arg1, arg2) of one channel; at the first stage the current colour is the diffuse one.
+HWY_INLINE VU FusedOp(DWORD op, DWORD arg1, DWORD arg2, VU texture, VU diffuse)
+{
+    const VU a = (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? texture : diffuse;
+    const VU b = (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? texture : diffuse;
+    if (op == D3DTOP_SELECTARG1) return a;
+    if (op == D3DTOP_SELECTARG2) return b;
+    return FixedMul(a, b);
+}
+
+// The chunk's colours, A8R8G8B8, into `out`.
+void ShadeFused(const Chunk& ch, uint32_t* out)
+{
+    const DrawState& st = *ch.st;
+    const AttributePlanes& p = *ch.p;
+    const StageState& stage = st.stages[0];
+    const DF df;
+    const DI di;
+    const DU du;
+    // Diffuse: constant, or its planes (times w in perspective).
+    VU constant[4];
+    VF db[4], dd[4];
+    const bool diffusePlanes = !p.constantDiffuse && st.needDiffuse;
+    VXD3D8_UNROLL
+    for (int k = 0; k < 4; ++k) {
+        constant[k] = hn::Set(du, p.constantDiffuse ? fx::FromFloat(p.base[ATTR_R + k]) : ONE);
+        db[k] = hn::Set(df, RunBase(p, ATTR_R + k, ch.x, ch.y));
+        dd[k] = hn::Set(df, p.dx[ATTR_R + k]);
+    }
+    const int au = ATTR_U0 + stage.coordSet * 2, av = au + 1;
+    const VF ub = hn::Set(df, RunBase(p, au, ch.x, ch.y)), ud = hn::Set(df, p.dx[au]);
+    const VF vb = hn::Set(df, RunBase(p, av, ch.x, ch.y)), vd = hn::Set(df, p.dx[av]);
+    const VF rb = hn::Set(df, RunBase(p, ATTR_RHW, ch.x, ch.y)), rd = hn::Set(df, p.dx[ATTR_RHW]);
+    const bool needLod = (stage.mipFilter != D3DTEXF_NONE && stage.levelCount > 1) || stage.magFilter != stage.minFilter;
+    const VF width = hn::Set(df, (float)stage.levels[0].width), height = hn::Set(df, (float)stage.levels[0].height);
+    const VF dxU = hn::Set(df, p.dx[au]), dxV = hn::Set(df, p.dx[av]), dyU = hn::Set(df, p.dy[au]),
+             dyV = hn::Set(df, p.dy[av]), dxW = hn::Set(df, p.dx[ATTR_RHW]), dyW = hn::Set(df, p.dy[ATTR_RHW]);
+    const int32_t* log2 = Log2Table();
+    Steps(ch, [&](size_t i) {
+        const VF off = Offsets(i);
+        const VF w = p.perspective ? hn::Load(df, ch.w + i) : hn::Set(df, 1.0f);
+        VU diffuse[4];
+        VXD3D8_UNROLL
+        for (int k = 0; k < 4; ++k) {
+            if (!diffusePlanes) {
+                diffuse[k] = constant[k];
+            } else {
+                const VF v = hn::Add(db[k], hn::Mul(dd[k], off));
+                diffuse[k] = FixedFromFloat(p.perspective ? hn::Mul(v, w) : v);
+            }
+        }
+        const VF pu = hn::Add(ub, hn::Mul(ud, off)), pv = hn::Add(vb, hn::Mul(vd, off));
+        const VF u = p.perspective ? hn::Mul(pu, w) : pu, v = p.perspective ? hn::Mul(pv, w) : pv;
+        VI lod = hn::Zero(di);
+        if (needLod) {
+            // As SampleTexture.
+            const VF W = p.perspective ? hn::Load(df, ch.rhw + i) : hn::Add(rb, hn::Mul(rd, off));
+            const VF inv2 = hn::Div(hn::Set(df, 1.0f), hn::Mul(W, W));
+            auto derivative = [&](VF dA, VF A, VF dW, VF size) {
+                return hn::Mul(hn::Mul(hn::Sub(hn::Mul(dA, W), hn::Mul(A, dW)), inv2), size);
+            };
+            const VF dudx = derivative(dxU, pu, dxW, width), dvdx = derivative(dxV, pv, dxW, height);
+            const VF dudy = derivative(dyU, pu, dyW, width), dvdy = derivative(dyV, pv, dyW, height);
+            const VF rx = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
+            const VF ry = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
+            const VF rho2 = hn::IfThenElse(hn::Lt(rx, ry), ry, rx);
+            const auto ok = hn::RebindMask(di, hn::And(hn::Gt(W, hn::Zero(df)), hn::Gt(rho2, hn::Zero(df))));
+            const VU bits = hn::BitCast(du, rho2);
+            const VI e = hn::Sub(AsSigned(hn::ShiftRight<23>(bits)), hn::Set(di, 127));
+            const VI m = AsSigned(hn::And(hn::ShiftRight<23 - LOD_BITS>(bits), hn::Set(du, (uint32_t)LOD_MASK)));
+            const VI l = hn::Add(hn::ShiftLeft<LOD_BITS>(e), Lookup(di, log2, m));
+            lod = hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
+        }
+        const Rgba t = SampleVec(stage, u, v, lod);
+        VU c[4];
+        VXD3D8_UNROLL
+        for (int k = 0; k < 3; ++k)
+            c[k] = FusedOp(stage.colorOp, stage.colorArg1, stage.colorArg2, t.c[k], diffuse[k]);
+        c[3] = stage.alphaOp == D3DTOP_DISABLE ? diffuse[3]
+                                               : FusedOp(stage.alphaOp, stage.alphaArg1, stage.alphaArg2, t.c[3], diffuse[3]);
+        hn::Store(PackVec(c), du, out + i);
     });
 }
 
@@ -462,59 +570,69 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
         Steps(ch, [&](size_t i) { hn::Store(hn::Div(one, hn::Load(df, ch.rhw + i)), df, ch.w + i); });
     }
 
-    if (p.constantDiffuse) {
-        for (int k = 0; k < 4; ++k)
-            Fill(ch, ch.diffuse.c[k], fx::FromFloat(p.base[ATTR_R + k]));
-    } else if (st.needDiffuse) {
-        AttributeChannels(ch, ATTR_R, 4, ch.diffuse);
+    // The stages' colours, or with the fused path, the packed colours in `out` already.
+    alignas(64) uint32_t out[N];
+    const bool fused = FusedState(st);
+    const Channels* result = nullptr;
+    if (fused) {
+        ShadeFused(ch, out);
     } else {
-        for (int k = 0; k < 4; ++k)
-            Fill(ch, ch.diffuse.c[k], ONE);
-    }
-    // What no argument reads is left unfilled: the draw state says what is read.
-    if (st.needFactor)
-        for (int k = 0; k < 4; ++k)
-            Fill(ch, ch.tfactor.c[k], fx::FromFloat(st.tfactor[k]));
-    if (st.needSpecular) {
-        AttributeChannels(ch, ATTR_SR, 3, ch.specular);
-        Fill(ch, ch.specular.c[3], 0);
-    }
-
-    for (int s = 0; s < st.stageCount; ++s) {
-        const StageState& stage = st.stages[s];
-        if (!stage.usesTexture) continue;
-        if (stage.hasTexture) {
-            SampleTexture(ch, stage, ch.texture[s]);
+        if (p.constantDiffuse) {
+            for (int k = 0; k < 4; ++k)
+                Fill(ch, ch.diffuse.c[k], fx::FromFloat(p.base[ATTR_R + k]));
+        } else if (st.needDiffuse) {
+            AttributeChannels(ch, ATTR_R, 4, ch.diffuse);
         } else {
             for (int k = 0; k < 4; ++k)
-                Fill(ch, ch.texture[s].c[k], ONE); // no texture: opaque white
+                Fill(ch, ch.diffuse.c[k], ONE);
         }
-    }
+        // What no argument reads is left unfilled: the draw state says what is read.
+        if (st.needFactor)
+            for (int k = 0; k < 4; ++k)
+                Fill(ch, ch.tfactor.c[k], fx::FromFloat(st.tfactor[k]));
+        if (st.needSpecular) {
+            AttributeChannels(ch, ATTR_SR, 3, ch.specular);
+            Fill(ch, ch.specular.c[3], 0);
+        }
 
-    RunStages(ch);
+        for (int s = 0; s < st.stageCount; ++s) {
+            const StageState& stage = st.stages[s];
+            if (!stage.usesTexture) continue;
+            if (stage.hasTexture) {
+                SampleTexture(ch, stage, ch.texture[s]);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    Fill(ch, ch.texture[s].c[k], ONE); // no texture: opaque white
+            }
+        }
 
-    Channels& result = *ch.current;
-    if (st.specular) {
-        const VU one = hn::Set(d, ONE);
-        for (int k = 0; k < 3; ++k)
-            Steps(ch, [&](size_t i) {
-                hn::Store(hn::Min(one, hn::Add(hn::Load(d, result.c[k] + i), hn::Load(d, ch.specular.c[k] + i))), d,
-                          result.c[k] + i);
+        RunStages(ch);
+
+        Channels& current = *ch.current;
+        if (st.specular) {
+            const VU one = hn::Set(d, ONE);
+            for (int k = 0; k < 3; ++k)
+                Steps(ch, [&](size_t i) {
+                    hn::Store(hn::Min(one, hn::Add(hn::Load(d, current.c[k] + i), hn::Load(d, ch.specular.c[k] + i))), d,
+                              current.c[k] + i);
+                });
+        }
+
+        if (st.alphaTest) {
+            const VI ref = hn::Set(di, st.alphaRef);
+            live = Narrow(ch, [&](size_t i) {
+                return CompareVec(st.alphaFunc, AsSigned(FixedToByte(hn::Load(d, current.c[3] + i))), ref);
             });
-    }
-
-    if (st.alphaTest) {
-        const VI ref = hn::Set(di, st.alphaRef);
-        live = Narrow(ch, [&](size_t i) { return CompareVec(st.alphaFunc, AsSigned(FixedToByte(hn::Load(d, result.c[3] + i))), ref); });
-        if (live == 0) return;
+            if (live == 0) return;
+        }
+        result = &current;
     }
 
     uint8_t* row = st.target + (size_t)y * st.targetPitch + (size_t)x * st.targetBpp;
     const size_t bytes = (size_t)n * st.targetBpp;
-    alignas(64) uint32_t out[N];
     alignas(64) uint8_t encoded[N * 4];
     if (!st.blend && live == (size_t)n && st.colorWriteMask == 0xF) {
-        Combine(ch, result, nullptr, out);
+        if (!fused) Combine(ch, *result, nullptr, out);
         EncodeRowVec(st.targetFormat, out, encoded, ch.nv);
         CopyPixels(row, encoded, (size_t)n, st.targetBpp);
     } else {
@@ -523,7 +641,7 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
         CopyPixels(original, row, (size_t)n, st.targetBpp);
         std::memset(original + bytes, 0, ch.nv * st.targetBpp - bytes);
         DecodeRowVec(st.targetFormat, original, old, ch.nv);
-        Combine(ch, result, old, out);
+        if (!fused) Combine(ch, *result, old, out);
         uint32_t keep = 0;
         if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000u;
         if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00u;

@@ -15,6 +15,14 @@
 
 #include "Platform/Direct3D8/Direct3D8_Raster.h"
 
+// Fully unrolls a short loop over a colour's channels, so that the channels stay in registers rather
+// than in an array the loop walks through.
+#if defined(__clang__)
+#define VXD3D8_UNROLL _Pragma("clang loop unroll(full)")
+#else
+#define VXD3D8_UNROLL _Pragma("GCC unroll 4")
+#endif
+
 namespace vxd3d8 {
 
 namespace fx {

@@ -146,6 +146,7 @@ HWY_INLINE Rgba SampleLevelVec(const StageState& stage, const TextureLevelView& 
     const Rgba c01 = TexelChannels(FetchAt(stage, level, ax0, ay1));
     const Rgba c11 = TexelChannels(FetchAt(stage, level, ax1, ay1));
     Rgba out;
+    VXD3D8_UNROLL
     for (int k = 0; k < 4; ++k)
         out.c[k] = FixedLerp(FixedLerp(c00.c[k], c10.c[k], fu), FixedLerp(c01.c[k], c11.c[k], fu), fv);
     return out;
@@ -190,6 +191,7 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
     const int first = hn::GetLane(hn::MinOfLanes(di, l0));
     const int end = hn::GetLane(hn::MaxOfLanes(di, hn::IfThenElse(second, l1, l0)));
     Rgba c0, c1;
+    VXD3D8_UNROLL
     for (int k = 0; k < 4; ++k)
         c0.c[k] = c1.c[k] = hn::Zero(du);
     for (int level = first; level <= end; ++level) {
@@ -198,6 +200,7 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
         if (hn::AllFalse(di, hn::Or(in0, in1))) continue;
         const Rgba c = SampleLevelVec(stage, stage.levels[level], u, v, linear, anyLinear);
         const auto m0 = hn::RebindMask(du, in0), m1 = hn::RebindMask(du, in1);
+        VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k) {
             c0.c[k] = hn::IfThenElse(m0, c.c[k], c0.c[k]);
             c1.c[k] = hn::IfThenElse(m1, c.c[k], c1.c[k]);
@@ -205,6 +208,7 @@ HWY_INLINE Rgba SampleVec(const StageState& stage, VF u, VF v, VI lod)
     }
     if (hn::AllFalse(di, second)) return c0;
     // (c0 * (LOD_ONE - f) + c1 * f + LOD_ONE / 2) >> LOD_BITS, with one multiply.
+    VXD3D8_UNROLL
     for (int k = 0; k < 4; ++k) {
         const VI a = hn::BitCast(di, c0.c[k]);
         const VI t = hn::Add(hn::Add(hn::ShiftLeft<LOD_BITS>(a), hn::Mul(hn::Sub(hn::BitCast(di, c1.c[k]), a), f)),

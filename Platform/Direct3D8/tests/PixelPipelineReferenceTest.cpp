@@ -227,13 +227,54 @@ void RandomCase(std::mt19937& rng, Case& c)
     c.describe = d.str();
 }
 
-TEST(PixelPipelineReference, FastSpansMatchTheReferenceOverRandomStates)
+// A random case narrowed to the states of most textured draws (the fast pipeline shades those in one
+// pass): one stage whose colour and alpha select or multiply the texture and the diffuse colour, no
+// specular, alpha test or blend; now and then one thing outside that, to cross the line both ways.
+void CommonTexturedCase(std::mt19937& rng, Case& c)
+{
+    RandomCase(rng, c);
+    DrawState& st = c.st;
+    StageState& stage = st.stages[0];
+    const DWORD ops[] = {D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE};
+    const DWORD args[] = {D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_CURRENT};
+    st.stageCount = 1;
+    stage.colorOp = Pick(rng, ops);
+    stage.colorArg1 = Pick(rng, args);
+    stage.colorArg2 = Pick(rng, args);
+    stage.alphaOp = rng() % 4 == 0 ? (DWORD)D3DTOP_DISABLE : Pick(rng, ops);
+    stage.alphaArg1 = Pick(rng, args);
+    stage.alphaArg2 = Pick(rng, args);
+    stage.coordSet = (int)(rng() % 2);
+    stage.addressU = Pick(rng, ADDRESS);
+    stage.addressV = Pick(rng, ADDRESS);
+    stage.border = rng();
+    stage.magFilter = 1 + rng() % 2;
+    stage.minFilter = 1 + rng() % 2;
+    stage.mipFilter = rng() % 3;
+    stage.hasTexture = true;
+    stage.usesTexture = true;
+    const int sizes[] = {1, 3, 8, 64, 256};
+    const int w = Pick(rng, sizes), h = Pick(rng, sizes);
+    c.textures[0] = MakeTexture(rng, w, h, 1 + (int)(rng() % 9));
+    BindLevels(stage, c.textures[0], w, h);
+    st.specular = st.alphaTest = st.blend = st.needSpecular = st.needFactor = false;
+    switch (rng() % 12) {
+    case 0: stage.colorArg1 |= D3DTA_COMPLEMENT; break;
+    case 1: stage.alphaArg2 = D3DTA_TFACTOR; st.needFactor = true; break;
+    case 2: st.alphaTest = true; break;
+    case 3: st.blend = true; break;
+    default: break;
+    }
+    c.describe = "common: " + c.describe;
+}
+
+void ExpectFastMatchesReference(void (*makeCase)(std::mt19937&, Case&), unsigned seed, int cases)
 {
     ForEveryTarget([&]() {
-        std::mt19937 rng(20261231);
-        for (int n = 0; n < 4000; ++n) {
+        std::mt19937 rng(seed);
+        for (int n = 0; n < cases; ++n) {
             Case c;
-            RandomCase(rng, c);
+            makeCase(rng, c);
             std::vector<uint8_t> target = c.target;
             std::vector<uint16_t> depth = c.depth;
             ShadeSpan(c.st, c.planes, c.y, c.x0, c.count);
@@ -255,6 +296,16 @@ TEST(PixelPipelineReference, FastSpansMatchTheReferenceOverRandomStates)
             ASSERT_EQ(fastTarget, c.target) << "case " << n << " changed another row: " << c.describe;
         }
     });
+}
+
+TEST(PixelPipelineReference, FastSpansMatchTheReferenceOverRandomStates)
+{
+    ExpectFastMatchesReference(RandomCase, 20261231u, 4000);
+}
+
+TEST(PixelPipelineReference, FastSpansMatchTheReferenceForTheCommonTexturedStates)
+{
+    ExpectFastMatchesReference(CommonTexturedCase, 20270101u, 3000);
 }
 
 TEST(PixelPipelineReference, SpansShadedFromSeveralThreadsAtOnceMatchTheReference)
