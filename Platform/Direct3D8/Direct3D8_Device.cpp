@@ -387,7 +387,6 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     if ((Flags & D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL; // D16 has no stencil
     if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
     if (IsLost() || !target) return D3D_OK;
-    FinishDrawing();
 
     // Every rectangle is cut to the viewport.
     const LONG vx0 = (LONG)m_viewport.X, vy0 = (LONG)m_viewport.Y;
@@ -396,18 +395,12 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const D3DRECT* rects = Count ? pRects : &whole;
     const DWORD n = Count ? Count : 1;
 
-    uint8_t colour[4];
-    EncodePixel(target->Format(), Color, colour);
-    const int cbpp = target->BytesPerPixel();
-    // Depth clears outside 0..1 (or NaN) clamp, so the conversion stays in range.
-    const float zclamped = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
-    const uint16_t zvalue = (uint16_t)(zclamped * 65535.0f + 0.5f);
-
-    // The rectangles cut to the viewport and the target, then cleared band by band on the workers.
+    // The rectangles cut to the viewport and the target; the clear is recorded with the draws, so each
+    // band clears its rows on the worker that then draws them.
     std::vector<D3DRECT>& cuts = m_clear_rects;
     cuts.clear();
-    LONG rowsEnd = 0;
-    size_t area = 0;
+    RecordedClear clear;
+    std::memset(&clear, 0, sizeof(clear));
     for (DWORD r = 0; r < n; ++r) {
         LONG x0 = std::max(rects[r].x1, vx0), y0 = std::max(rects[r].y1, vy0);
         LONG x1 = std::min(rects[r].x2, vx1), y1 = std::min(rects[r].y2, vy1);
@@ -415,45 +408,26 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         y1 = std::min<LONG>(y1, target->Height());
         if (x0 >= x1 || y0 >= y1) continue;
         cuts.push_back(D3DRECT{x0, y0, x1, y1});
-        rowsEnd = std::max(rowsEnd, y1);
-        area += (size_t)(x1 - x0) * (size_t)(y1 - y0);
+        clear.rowEnd = std::max(clear.rowEnd, (int)y1);
     }
     if (cuts.empty()) return D3D_OK;
     const bool clearTarget = (Flags & D3DCLEAR_TARGET) != 0, clearDepth = (Flags & D3DCLEAR_ZBUFFER) != 0;
-    auto clearBand = [&](int band) {
-        const LONG top = (LONG)band * TILE_ROWS, bottom = top + TILE_ROWS;
-        for (const D3DRECT& c : cuts) {
-            const LONG y0 = std::max(c.y1, top), y1 = std::min(c.y2, bottom);
-            if (clearTarget)
-                for (LONG y = y0; y < y1; ++y) {
-                    uint8_t* row = target->Bits() + (size_t)y * target->Pitch() + (size_t)c.x1 * cbpp;
-                    if (cbpp == 4) {
-                        uint32_t v;
-                        std::memcpy(&v, colour, 4);
-                        uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                        std::fill(p, p + (c.x2 - c.x1), v);
-                    } else if (cbpp == 2) {
-                        uint16_t v;
-                        std::memcpy(&v, colour, 2);
-                        uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                        std::fill(p, p + (c.x2 - c.x1), v);
-                    } else {
-                        for (LONG x = c.x1; x < c.x2; ++x, row += cbpp)
-                            std::memcpy(row, colour, (size_t)cbpp);
-                    }
-                }
-            if (clearDepth) {
-                const LONG zx1 = std::min<LONG>(c.x2, depth->Width()), zy1 = std::min<LONG>(y1, depth->Height());
-                for (LONG y = y0; y < zy1; ++y) {
-                    uint16_t* p = reinterpret_cast<uint16_t*>(depth->Bits() + (size_t)y * depth->Pitch()) + c.x1;
-                    if (zx1 > c.x1) std::fill(p, p + (zx1 - c.x1), zvalue);
-                }
-            }
-        }
-    };
-    // Small clears are not worth waking the workers for.
-    const int threads = area >= 65536 ? RasterThreadCount() : 1;
-    RunOnWorkers(threads, (int)((rowsEnd + TILE_ROWS - 1) / TILE_ROWS), clearBand);
+    if (clearTarget) {
+        clear.target = target->Bits();
+        clear.targetPitch = target->Pitch();
+        clear.targetBpp = target->BytesPerPixel();
+        EncodePixel(target->Format(), Color, clear.colour);
+    }
+    if (clearDepth) {
+        clear.depth = reinterpret_cast<uint16_t*>(depth->Bits());
+        clear.depthPitch = depth->Pitch() / 2;
+        clear.depthWidth = depth->Width();
+        clear.depthHeight = depth->Height();
+        // Depth clears outside 0..1 (or NaN) clamp, so the conversion stays in range.
+        const float zclamped = Z >= 0.0f ? (Z <= 1.0f ? Z : 1.0f) : 0.0f;
+        clear.z = (uint16_t)(zclamped * 65535.0f + 0.5f);
+    }
+    m_tiles.AddClear(clear, cuts.data(), cuts.size());
     if (clearTarget) target->MarkDirty();
     return D3D_OK;
 }

@@ -1,8 +1,9 @@
-// Recording a frame's primitives, binning them into bands of rows, and
-// drawing one band: its primitives in submission order, with the state's
-// scissor narrowed to the band so that nothing outside it is touched.
+// Recording a frame's primitives and clears, binning them into bands of
+// rows, and drawing one band: its primitives in submission order, with the
+// state's scissor narrowed to the band so that nothing outside it is touched.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/Direct3D8/Direct3D8_Tiles.h"
 
@@ -43,11 +44,60 @@ uint32_t TileFrame::AddVertices(const RasterVertex* vertices, size_t count)
     return first;
 }
 
+void TileFrame::AddClear(RecordedClear clear, const D3DRECT* rects, size_t count)
+{
+    clear.firstRect = (uint32_t)m_clear_rects.size();
+    clear.rectCount = (uint32_t)count;
+    m_clear_rects.insert(m_clear_rects.end(), rects, rects + count);
+    RecordedPrimitive p;
+    std::memset(&p, 0, sizeof(p));
+    p.kind = PRIM_CLEAR;
+    p.state = (uint32_t)m_clears.size();
+    m_clears.push_back(clear);
+    m_primitives.push_back(p);
+}
+
+void ClearRows(const RecordedClear& clear, const D3DRECT* rects, int top, int bottom)
+{
+    const int cbpp = clear.targetBpp;
+    for (uint32_t r = 0; r < clear.rectCount; ++r) {
+        const D3DRECT& c = rects[clear.firstRect + r];
+        const LONG y0 = std::max<LONG>(c.y1, top), y1 = std::min<LONG>(c.y2, bottom);
+        if (clear.target)
+            for (LONG y = y0; y < y1; ++y) {
+                uint8_t* row = clear.target + (size_t)y * clear.targetPitch + (size_t)c.x1 * cbpp;
+                if (cbpp == 4) {
+                    uint32_t v;
+                    std::memcpy(&v, clear.colour, 4);
+                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
+                    std::fill(p, p + (c.x2 - c.x1), v);
+                } else if (cbpp == 2) {
+                    uint16_t v;
+                    std::memcpy(&v, clear.colour, 2);
+                    uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                    std::fill(p, p + (c.x2 - c.x1), v);
+                } else {
+                    for (LONG x = c.x1; x < c.x2; ++x, row += cbpp)
+                        std::memcpy(row, clear.colour, (size_t)cbpp);
+                }
+            }
+        if (clear.depth) {
+            const LONG zx1 = std::min<LONG>(c.x2, clear.depthWidth), zy1 = std::min<LONG>(y1, clear.depthHeight);
+            for (LONG y = y0; y < zy1; ++y) {
+                uint16_t* p = clear.depth + (size_t)y * clear.depthPitch + c.x1;
+                if (zx1 > c.x1) std::fill(p, p + (zx1 - c.x1), clear.z);
+            }
+        }
+    }
+}
+
 void TileFrame::Reset()
 {
     m_states.clear();
     m_vertices.clear();
     m_primitives.clear();
+    m_clears.clear();
+    m_clear_rects.clear();
 }
 
 void TileFrame::Bin(int range, int rangeCount, int bandCount)
@@ -61,6 +111,12 @@ void TileFrame::Bin(int range, int rangeCount, int bandCount)
     const RasterVertex* verts = m_vertices.data();
     for (size_t i = begin; i < end; ++i) {
         const RecordedPrimitive& p = m_primitives[i];
+        if (p.kind == PRIM_CLEAR) {
+            const int b1 = std::min((m_clears[p.state].rowEnd - 1) / TILE_ROWS, bandCount - 1);
+            for (int b = 0; b <= b1; ++b)
+                bins[b].push_back((uint32_t)i);
+            continue;
+        }
         const DrawState& st = m_states[p.state];
         const int n = p.kind == PRIM_TRIANGLE ? 3 : p.kind == PRIM_LINE ? 2 : 1;
         const RasterVertex* corners[3] = {&verts[p.v[0]], &verts[p.v[n > 1 ? 1 : 0]], &verts[p.v[n > 2 ? 2 : 0]]};
@@ -84,6 +140,10 @@ void TileFrame::DrawBand(int band, int rangeCount, int bandCount)
     for (int r = 0; r < rangeCount; ++r) {
         for (uint32_t i : m_bins[(size_t)r * bandCount + band]) {
             const RecordedPrimitive& p = m_primitives[i];
+            if (p.kind == PRIM_CLEAR) {
+                ClearRows(m_clears[p.state], m_clear_rects.data(), top, bottom);
+                continue;
+            }
             if (p.state != localSlot) {
                 // The draw's state with its scissor cut to the band.
                 local = m_states[p.state];
@@ -119,12 +179,27 @@ void TileFrame::Execute(int threads)
     int rows = 1;
     for (const DrawState& st : m_states)
         rows = std::max(rows, st.clipY1);
+    for (const RecordedClear& c : m_clears)
+        rows = std::max(rows, c.rowEnd);
     const int bandCount = (rows + TILE_ROWS - 1) / TILE_ROWS;
     const int rangeCount =
         (int)std::min<size_t>((m_primitives.size() + BIN_STRETCH - 1) / BIN_STRETCH, (size_t)std::max(1, threads) * 4);
     if (m_bins.size() < (size_t)rangeCount * bandCount) m_bins.resize((size_t)rangeCount * bandCount);
     RunOnWorkers(threads, rangeCount, [&](int range) { Bin(range, rangeCount, bandCount); });
-    RunOnWorkers(threads, bandCount, [&](int band) { DrawBand(band, rangeCount, bandCount); });
+    // The busiest bands first, so that the last ones the workers take are short.
+    m_order.resize((size_t)bandCount);
+    m_load.assign((size_t)bandCount, 0);
+    for (int b = 0; b < bandCount; ++b) {
+        m_order[(size_t)b] = b;
+        for (int r = 0; r < rangeCount; ++r)
+            m_load[(size_t)b] += m_bins[(size_t)r * bandCount + b].size();
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return m_load[(size_t)a] > m_load[(size_t)b]; });
+    // Bands with nothing to draw wake no worker.
+    int busy = 0;
+    while (busy < bandCount && m_load[(size_t)m_order[(size_t)busy]] > 0)
+        ++busy;
+    RunOnWorkers(threads, busy, [&](int i) { DrawBand(m_order[(size_t)i], rangeCount, bandCount); });
     Reset();
 }
 

@@ -1,5 +1,5 @@
-// The tile rasteriser: a frame of recorded draws gives the same bytes on any
-// number of threads as the same primitives drawn one at a time; whatever
+// The tile rasteriser: a frame of recorded draws and clears gives the same
+// bytes on any number of threads as the same primitives drawn one at a time; whatever
 // reads or frees what a recorded draw uses sees the draw done first; the
 // worker pool runs every job index once, also in a child made by fork().
 #include <signal.h>
@@ -155,7 +155,8 @@ protected:
         }
     }
 
-    // Draws the primitives into the target: all in one scene, or each in its own.
+    // Draws the primitives into the target: all in one scene, or each in its own. Halfway through, two
+    // rectangles are cleared (colour in one, depth in the other), in the scene.
     void DrawInto(const Target& t, const std::vector<Primitive>& prims, bool oneScene)
     {
         ASSERT_EQ(m_device->SetRenderTarget(t.colour, t.depth), D3D_OK);
@@ -164,7 +165,13 @@ protected:
         if (oneScene) {
             ASSERT_EQ(m_device->BeginScene(), D3D_OK);
         }
-        for (const Primitive& p : prims) {
+        for (size_t i = 0; i < prims.size(); ++i) {
+            const Primitive& p = prims[i];
+            if (i == prims.size() / 2) {
+                const D3DRECT colour = {10, 5, 150, 90}, depth = {60, 30, 400, 300};
+                EXPECT_EQ(m_device->Clear(1, &colour, D3DCLEAR_TARGET, 0xFF806040, 1.0f, 0), D3D_OK);
+                EXPECT_EQ(m_device->Clear(1, &depth, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+            }
             if (!oneScene) {
                 ASSERT_EQ(m_device->BeginScene(), D3D_OK);
             }
