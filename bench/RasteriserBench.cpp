@@ -120,28 +120,22 @@ void QuadFrames(benchmark::State& state, Scene& scene, DWORD colour)
     Report(state, pixels, triangles);
 }
 
-void BM_TexturedOpaqueQuad(benchmark::State& state)
+// Full-screen textured quads, opaque or alpha-blended over what is there (without depth writes).
+void TexturedQuads(benchmark::State& state, bool blended)
 {
     Threads threads((int)state.range(1));
     Scene scene(FormatFor((int)state.range(0)));
     if (!scene.Ok()) return state.SkipWithError("no device");
     scene.Textured(true);
-    scene.Blended(false);
+    scene.Blended(blended);
     scene.Device()->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-    QuadFrames(state, scene, 0xFFFFFFFF);
+    if (blended) scene.Device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    QuadFrames(state, scene, blended ? 0x80FFFFFF : 0xFFFFFFFF);
 }
 
-void BM_AlphaBlendedQuad(benchmark::State& state)
-{
-    Threads threads((int)state.range(1));
-    Scene scene(FormatFor((int)state.range(0)));
-    if (!scene.Ok()) return state.SkipWithError("no device");
-    scene.Textured(true);
-    scene.Blended(true);
-    scene.Device()->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
-    scene.Device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    QuadFrames(state, scene, 0x80FFFFFF);
-}
+void BM_TexturedOpaqueQuad(benchmark::State& state) { TexturedQuads(state, false); }
+
+void BM_AlphaBlendedQuad(benchmark::State& state) { TexturedQuads(state, true); }
 
 void BM_TwoStageQuad(benchmark::State& state)
 {

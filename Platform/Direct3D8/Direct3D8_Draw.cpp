@@ -10,61 +10,13 @@
 #include <cstring>
 
 #include "Platform/Direct3D8/Direct3D8_Internal.h"
+#include "Platform/Direct3D8/Direct3D8_VertexProcessing.h"
 
 namespace vxd3d8 {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
 namespace {
-
-struct FvfLayout {
-    bool pretransformed;
-    UINT size;
-    int diffuse;  // byte offsets, -1 when absent
-    int specular;
-    int texcoord[2];
-    int texcoordFloats[2];
-};
-
-FvfLayout Layout(DWORD fvf)
-{
-    FvfLayout l{};
-    l.diffuse = l.specular = l.texcoord[0] = l.texcoord[1] = -1;
-    UINT offset = 0;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: offset = 12; break;
-    case D3DFVF_XYZRHW: offset = 16; l.pretransformed = true; break;
-    case D3DFVF_XYZB1: offset = 16; break;
-    case D3DFVF_XYZB2: offset = 20; break;
-    case D3DFVF_XYZB3: offset = 24; break;
-    case D3DFVF_XYZB4: offset = 28; break;
-    case D3DFVF_XYZB5: offset = 32; break;
-    default: break;
-    }
-    if (fvf & D3DFVF_NORMAL) offset += 12;
-    if (fvf & D3DFVF_PSIZE) offset += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-        l.diffuse = (int)offset;
-        offset += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR) {
-        l.specular = (int)offset;
-        offset += 4;
-    }
-    const UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    for (UINT i = 0; i < sets && i < 8; ++i) {
-        // Two size bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
-        static const int floats[4] = {2, 3, 4, 1};
-        const int n = floats[(fvf >> (16 + 2 * i)) & 3];
-        if (i < 2) {
-            l.texcoord[i] = (int)offset;
-            l.texcoordFloats[i] = n;
-        }
-        offset += (UINT)n * 4;
-    }
-    l.size = offset;
-    return l;
-}
 
 inline float LoadFloat(const uint8_t* p)
 {
@@ -240,7 +192,7 @@ bool Device::BuildDrawState(DrawState& st)
 
 HRESULT Device::DecodeVertices(const uint8_t* bytes, size_t available, UINT first, UINT count, UINT stride)
 {
-    const FvfLayout layout = Layout(m_vertex_shader);
+    const VertexFormat layout = DecodeVertexFormat(m_vertex_shader);
     if (stride < layout.size || stride == 0) return D3DERR_INVALIDCALL;
     // The last vertex must end inside what the caller gave.
     if (count > 0 && ((uint64_t)first + count - 1) * stride + layout.size > available) return D3DERR_INVALIDCALL;
@@ -265,14 +217,7 @@ HRESULT Device::DecodeVertices(const uint8_t* bytes, size_t available, UINT firs
         } else {
             v.s[0] = v.s[1] = v.s[2] = 0.0f;
         }
-        for (int set = 0; set < 2; ++set) {
-            if (layout.texcoord[set] >= 0) {
-                v.t[set][0] = LoadFloat(p + layout.texcoord[set]);
-                v.t[set][1] = layout.texcoordFloats[set] >= 2 ? LoadFloat(p + layout.texcoord[set] + 4) : 0.0f;
-            } else {
-                v.t[set][0] = v.t[set][1] = 0.0f;
-            }
-        }
+        LoadTexcoords(layout, p, v.t);
     }
     return D3D_OK;
 }
@@ -298,16 +243,7 @@ void Device::DrawAssembled(const DrawState& st, D3DPRIMITIVETYPE type, UINT prim
     // Slot of the k-th vertex of the primitive stream; out-of-range indices give `available`.
     auto slot = [&](UINT k) -> UINT {
         if (!indices) return k;
-        UINT value;
-        if (indices32) {
-            DWORD d;
-            std::memcpy(&d, indices + (size_t)k * 4, 4);
-            value = d;
-        } else {
-            WORD w;
-            std::memcpy(&w, indices + (size_t)k * 2, 2);
-            value = w;
-        }
+        const UINT value = ReadIndex(indices, indices32, k);
         const UINT s = value - indexOffset;
         return value < indexOffset ? available : s;
     };
@@ -375,7 +311,7 @@ HRESULT Device::DecodeAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const 
 {
     // A lost device, an empty call or vertices the rasteriser does not take draw nothing and succeed.
     if (IsLost() || primitiveCount == 0) return D3D_OK;
-    if ((m_vertex_shader & 1) || !Layout(m_vertex_shader).pretransformed)
+    if ((m_vertex_shader & 1) || !DecodeVertexFormat(m_vertex_shader).pretransformed)
         return ProcessAndDraw(type, primitiveCount, bytes, available, first, count, stride, indices, indices32,
                               indexOffset);
     const HRESULT hr = DecodeVertices(bytes, available, first, count, stride);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,19 @@
 namespace vxd3d8 {
 
 class Device;
+
+// The k-th entry of a 16- or 32-bit index array (unaligned reads).
+inline UINT ReadIndex(const uint8_t* indices, bool indices32, UINT k)
+{
+    if (indices32) {
+        DWORD d;
+        std::memcpy(&d, indices + (size_t)k * 4, 4);
+        return d;
+    }
+    WORD w;
+    std::memcpy(&w, indices + (size_t)k * 2, 2);
+    return w;
+}
 class Texture;
 
 // Test configuration hooks (Direct3D8_Config.cpp).

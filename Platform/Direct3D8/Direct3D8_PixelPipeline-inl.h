@@ -284,6 +284,43 @@ void RunStages(Chunk& ch)
     }
 }
 
+// PixelLod, a lane per pixel: the planes' gradients for one stage's coordinates, and the level of
+// detail at plane values W, U, V (1/w, u/w, v/w).
+struct LodGradients {
+    VF width, height, dxU, dxV, dyU, dyV, dxW, dyW;
+    const int32_t* log2;
+    LodGradients(const AttributePlanes& p, const StageState& stage)
+    {
+        const DF df;
+        const int au = ATTR_U0 + stage.coordSet * 2, av = au + 1;
+        width = hn::Set(df, (float)stage.levels[0].width);
+        height = hn::Set(df, (float)stage.levels[0].height);
+        dxU = hn::Set(df, p.dx[au]), dxV = hn::Set(df, p.dx[av]), dyU = hn::Set(df, p.dy[au]);
+        dyV = hn::Set(df, p.dy[av]), dxW = hn::Set(df, p.dx[ATTR_RHW]), dyW = hn::Set(df, p.dy[ATTR_RHW]);
+        log2 = Log2Table();
+    }
+    HWY_INLINE VI Lod(VF W, VF U, VF V) const
+    {
+        const DF df;
+        const DI di;
+        const VF inv2 = hn::Div(hn::Set(df, 1.0f), hn::Mul(W, W));
+        auto derivative = [&](VF dA, VF A, VF dW, VF size) {
+            return hn::Mul(hn::Mul(hn::Sub(hn::Mul(dA, W), hn::Mul(A, dW)), inv2), size);
+        };
+        const VF dudx = derivative(dxU, U, dxW, width), dvdx = derivative(dxV, V, dxW, height);
+        const VF dudy = derivative(dyU, U, dyW, width), dvdy = derivative(dyV, V, dyW, height);
+        const VF rx = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
+        const VF ry = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
+        const VF rho2 = hn::IfThenElse(hn::Lt(rx, ry), ry, rx);
+        const auto ok = hn::RebindMask(di, hn::And(hn::Gt(W, hn::Zero(df)), hn::Gt(rho2, hn::Zero(df))));
+        const VU bits = hn::BitCast(DU(), rho2);
+        const VI e = hn::Sub(AsSigned(hn::ShiftRight<23>(bits)), hn::Set(di, 127));
+        const VI m = AsSigned(hn::And(hn::ShiftRight<23 - LOD_BITS>(bits), hn::Set(DU(), (uint32_t)LOD_MASK)));
+        const VI l = hn::Add(hn::ShiftLeft<LOD_BITS>(e), Lookup(di, log2, m));
+        return hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
+    }
+};
+
 void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
 {
     const DF df;
@@ -305,10 +342,7 @@ void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
     }
     // The level of detail matters when there are levels to choose or two filters.
     const bool needLod = (stage.mipFilter != D3DTEXF_NONE && stage.levelCount > 1) || stage.magFilter != stage.minFilter;
-    const VF width = hn::Set(df, (float)stage.levels[0].width), height = hn::Set(df, (float)stage.levels[0].height);
-    const VF dxU = hn::Set(df, p.dx[au]), dxV = hn::Set(df, p.dx[av]), dyU = hn::Set(df, p.dy[au]),
-             dyV = hn::Set(df, p.dy[av]), dxW = hn::Set(df, p.dx[ATTR_RHW]), dyW = hn::Set(df, p.dy[ATTR_RHW]);
-    const int32_t* log2 = Log2Table();
+    const LodGradients grad(p, stage);
     alignas(64) float flat[N];
     const float* rhw = ch.rhw;
     if (needLod && !p.perspective) {
@@ -316,26 +350,7 @@ void SampleTexture(Chunk& ch, const StageState& stage, Channels& out)
         rhw = flat;
     }
     Steps(ch, [&](size_t i) {
-        VI lod = hn::Zero(di);
-        if (needLod) {
-            // PixelLod, a lane per pixel.
-            const VF W = hn::Load(df, rhw + i), U = hn::Load(df, pu + i), V = hn::Load(df, pv + i);
-            const VF inv2 = hn::Div(hn::Set(df, 1.0f), hn::Mul(W, W));
-            auto derivative = [&](VF dA, VF A, VF dW, VF size) {
-                return hn::Mul(hn::Mul(hn::Sub(hn::Mul(dA, W), hn::Mul(A, dW)), inv2), size);
-            };
-            const VF dudx = derivative(dxU, U, dxW, width), dvdx = derivative(dxV, V, dxW, height);
-            const VF dudy = derivative(dyU, U, dyW, width), dvdy = derivative(dyV, V, dyW, height);
-            const VF rx = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
-            const VF ry = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
-            const VF rho2 = hn::IfThenElse(hn::Lt(rx, ry), ry, rx);
-            const auto ok = hn::RebindMask(di, hn::And(hn::Gt(W, hn::Zero(df)), hn::Gt(rho2, hn::Zero(df))));
-            const VU bits = hn::BitCast(DU(), rho2);
-            const VI e = hn::Sub(AsSigned(hn::ShiftRight<23>(bits)), hn::Set(di, 127));
-            const VI m = AsSigned(hn::And(hn::ShiftRight<23 - LOD_BITS>(bits), hn::Set(DU(), (uint32_t)LOD_MASK)));
-            const VI l = hn::Add(hn::ShiftLeft<LOD_BITS>(e), Lookup(di, log2, m));
-            lod = hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
-        }
+        const VI lod = needLod ? grad.Lod(hn::Load(df, rhw + i), hn::Load(df, pu + i), hn::Load(df, pv + i)) : hn::Zero(di);
         const Rgba c = SampleVec(stage, hn::Load(df, u + i), hn::Load(df, v + i), lod);
         VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k)
@@ -381,15 +396,8 @@ void Combine(const Chunk& ch, const Channels& result, const uint32_t* old, uint3
         });
         return;
     }
-    DWORD sf = st.srcBlend, df = st.dstBlend;
-    // The "both" factors set the destination factor too.
-    if (sf == D3DBLEND_BOTHSRCALPHA) {
-        sf = D3DBLEND_SRCALPHA;
-        df = D3DBLEND_INVSRCALPHA;
-    } else if (sf == D3DBLEND_BOTHINVSRCALPHA) {
-        sf = D3DBLEND_INVSRCALPHA;
-        df = D3DBLEND_SRCALPHA;
-    }
+    DWORD sf, df;
+    BlendFactors(st, sf, df);
     const DWORD op = st.blendOp;
     const VU one = hn::Set(d, ONE);
     Steps(ch, [&](size_t i) {
@@ -473,10 +481,7 @@ void ShadeFused(const Chunk& ch, uint32_t* out)
     const VF vb = hn::Set(df, RunBase(p, av, ch.x, ch.y)), vd = hn::Set(df, p.dx[av]);
     const VF rb = hn::Set(df, RunBase(p, ATTR_RHW, ch.x, ch.y)), rd = hn::Set(df, p.dx[ATTR_RHW]);
     const bool needLod = (stage.mipFilter != D3DTEXF_NONE && stage.levelCount > 1) || stage.magFilter != stage.minFilter;
-    const VF width = hn::Set(df, (float)stage.levels[0].width), height = hn::Set(df, (float)stage.levels[0].height);
-    const VF dxU = hn::Set(df, p.dx[au]), dxV = hn::Set(df, p.dx[av]), dyU = hn::Set(df, p.dy[au]),
-             dyV = hn::Set(df, p.dy[av]), dxW = hn::Set(df, p.dx[ATTR_RHW]), dyW = hn::Set(df, p.dy[ATTR_RHW]);
-    const int32_t* log2 = Log2Table();
+    const LodGradients grad(p, stage);
     Steps(ch, [&](size_t i) {
         const VF off = Offsets(i);
         const VF w = p.perspective ? hn::Load(df, ch.w + i) : hn::Set(df, 1.0f);
@@ -493,25 +498,7 @@ void ShadeFused(const Chunk& ch, uint32_t* out)
         const VF pu = hn::Add(ub, hn::Mul(ud, off)), pv = hn::Add(vb, hn::Mul(vd, off));
         const VF u = p.perspective ? hn::Mul(pu, w) : pu, v = p.perspective ? hn::Mul(pv, w) : pv;
         VI lod = hn::Zero(di);
-        if (needLod) {
-            // As SampleTexture.
-            const VF W = p.perspective ? hn::Load(df, ch.rhw + i) : hn::Add(rb, hn::Mul(rd, off));
-            const VF inv2 = hn::Div(hn::Set(df, 1.0f), hn::Mul(W, W));
-            auto derivative = [&](VF dA, VF A, VF dW, VF size) {
-                return hn::Mul(hn::Mul(hn::Sub(hn::Mul(dA, W), hn::Mul(A, dW)), inv2), size);
-            };
-            const VF dudx = derivative(dxU, pu, dxW, width), dvdx = derivative(dxV, pv, dxW, height);
-            const VF dudy = derivative(dyU, pu, dyW, width), dvdy = derivative(dyV, pv, dyW, height);
-            const VF rx = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
-            const VF ry = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
-            const VF rho2 = hn::IfThenElse(hn::Lt(rx, ry), ry, rx);
-            const auto ok = hn::RebindMask(di, hn::And(hn::Gt(W, hn::Zero(df)), hn::Gt(rho2, hn::Zero(df))));
-            const VU bits = hn::BitCast(du, rho2);
-            const VI e = hn::Sub(AsSigned(hn::ShiftRight<23>(bits)), hn::Set(di, 127));
-            const VI m = AsSigned(hn::And(hn::ShiftRight<23 - LOD_BITS>(bits), hn::Set(du, (uint32_t)LOD_MASK)));
-            const VI l = hn::Add(hn::ShiftLeft<LOD_BITS>(e), Lookup(di, log2, m));
-            lod = hn::IfThenElseZero(ok, hn::ShiftRight<1>(l));
-        }
+        if (needLod) lod = grad.Lod(p.perspective ? hn::Load(df, ch.rhw + i) : hn::Add(rb, hn::Mul(rd, off)), pu, pv);
         const Rgba t = SampleVec(stage, u, v, lod);
         VU c[4];
         VXD3D8_UNROLL

@@ -92,6 +92,20 @@ inline float RunBase(const AttributePlanes& p, int attr, int x, int y)
     return p.base[attr] + p.dx[attr] * ((float)x - p.originX) + p.dy[attr] * ((float)y - p.originY);
 }
 
+// The draw's source and destination blend factors; the "both" source factors set the destination too.
+inline void BlendFactors(const DrawState& st, DWORD& src, DWORD& dst)
+{
+    src = st.srcBlend;
+    dst = st.dstBlend;
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        src = D3DBLEND_SRCALPHA;
+        dst = D3DBLEND_INVSRCALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        src = D3DBLEND_INVSRCALPHA;
+        dst = D3DBLEND_SRCALPHA;
+    }
+}
+
 // The reference sampler: one pixel, fixed-point r, g, b, a out.
 void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod, uint32_t out[4]);
 // The reference pipeline: the same contract as ShadeSpan, one pixel at a time.

@@ -144,15 +144,8 @@ uint32_t BlendFactor(DWORD factor, int k, const Colour& src, const Colour& dst)
 
 Colour Blend(const DrawState& st, const Colour& src, const Colour& dst)
 {
-    DWORD sf = st.srcBlend, df = st.dstBlend;
-    // The "both" factors set the destination factor too.
-    if (sf == D3DBLEND_BOTHSRCALPHA) {
-        sf = D3DBLEND_SRCALPHA;
-        df = D3DBLEND_INVSRCALPHA;
-    } else if (sf == D3DBLEND_BOTHINVSRCALPHA) {
-        sf = D3DBLEND_INVSRCALPHA;
-        df = D3DBLEND_SRCALPHA;
-    }
+    DWORD sf, df;
+    BlendFactors(st, sf, df);
     Colour out;
     for (int k = 0; k < 4; ++k) {
         const uint32_t s = src.c[k], d = dst.c[k];

@@ -206,6 +206,18 @@ VertexFormat DecodeVertexFormat(DWORD fvf)
     return f;
 }
 
+void LoadTexcoords(const VertexFormat& f, const uint8_t* p, float t[2][2])
+{
+    for (int set = 0; set < 2; ++set) {
+        if (f.texcoord[set] >= 0) {
+            t[set][0] = LoadFloat(p + f.texcoord[set]);
+            t[set][1] = f.texcoordFloats[set] >= 2 ? LoadFloat(p + f.texcoord[set] + 4) : 0.0f;
+        } else {
+            t[set][0] = t[set][1] = 0.0f;
+        }
+    }
+}
+
 void BuildFixedFunctionSetup(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection,
                              const D3DMATERIAL8& material, const D3DLIGHT8* lights, int count,
                              const DWORD* rs, FixedFunctionSetup& out)
@@ -261,6 +273,19 @@ void BuildFixedFunctionSetup(const D3DMATRIX& world, const D3DMATRIX& view, cons
     }
 }
 
+namespace {
+
+// Lane i of a batch's colour from the vertex's packed D3DCOLOR, or `missing` in every channel without one.
+void VertexColour(const uint8_t* packed, float missing, float (*lanes)[VP_BATCH], int i)
+{
+    float c[4] = {missing, missing, missing, missing};
+    if (packed) LoadColour(packed, c);
+    for (int k = 0; k < 4; ++k)
+        lanes[k][i] = c[k];
+}
+
+} // namespace
+
 void ProcessFixedFunction(const FixedFunctionSetup& s, const VertexFormat& f, const uint8_t* bytes, UINT stride,
                           UINT first, UINT count, ClipVertex* out)
 {
@@ -290,29 +315,11 @@ void ProcessFixedFunction(const FixedFunctionSetup& s, const VertexFormat& f, co
         }
         for (int i = 0; i < n; ++i) {
             const uint8_t* p = base + (size_t)i * stride;
-            if (hasDiffuse) {
-                float c[4];
-                LoadColour(p + f.diffuse, c);
-                for (int k = 0; k < 4; ++k) b.vertexDiffuse[k][i] = c[k];
-            } else {
-                for (int k = 0; k < 4; ++k) b.vertexDiffuse[k][i] = 1.0f;
-            }
-            if (hasSpecular) {
-                float c[4];
-                LoadColour(p + f.specular, c);
-                for (int k = 0; k < 4; ++k) b.vertexSpecular[k][i] = c[k];
-            } else {
-                for (int k = 0; k < 4; ++k) b.vertexSpecular[k][i] = 0.0f;
-            }
+            // A missing diffuse colour is opaque white, a missing specular one black.
+            VertexColour(hasDiffuse ? p + f.diffuse : nullptr, 1.0f, b.vertexDiffuse, i);
+            VertexColour(hasSpecular ? p + f.specular : nullptr, 0.0f, b.vertexSpecular, i);
             ClipVertex& o = out[start + (UINT)i];
-            for (int set = 0; set < 2; ++set) {
-                if (f.texcoord[set] >= 0) {
-                    o.t[set][0] = LoadFloat(p + f.texcoord[set]);
-                    o.t[set][1] = f.texcoordFloats[set] >= 2 ? LoadFloat(p + f.texcoord[set] + 4) : 0.0f;
-                } else {
-                    o.t[set][0] = o.t[set][1] = 0.0f;
-                }
-            }
+            LoadTexcoords(f, p, o.t);
         }
         if (!s.lighting) {
             for (int i = 0; i < n; ++i) {
@@ -436,16 +443,7 @@ HRESULT Device::ProcessAndDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const
     // Slot of the k-th vertex of the primitive stream; out-of-range indices give `count`.
     auto slot = [&](UINT k) -> UINT {
         if (!indices) return k;
-        UINT value;
-        if (indices32) {
-            DWORD d;
-            std::memcpy(&d, indices + (size_t)k * 4, 4);
-            value = d;
-        } else {
-            WORD w;
-            std::memcpy(&w, indices + (size_t)k * 2, 2);
-            value = w;
-        }
+        const UINT value = ReadIndex(indices, indices32, k);
         return value < indexOffset || value - indexOffset >= count ? count : value - indexOffset;
     };
     m_clip_indices.clear();

@@ -29,6 +29,10 @@ struct VertexFormat {
 
 VertexFormat DecodeVertexFormat(DWORD fvf);
 
+// Texture coordinate sets 0 and 1 of the vertex at p, (0, 0) for a set it does not have (v 0 for a
+// one-float set).
+void LoadTexcoords(const VertexFormat& format, const uint8_t* p, float t[2][2]);
+
 // One enabled light, in camera space.
 struct FixedFunctionLight {
     DWORD type;

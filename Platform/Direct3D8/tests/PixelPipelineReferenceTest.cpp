@@ -96,6 +96,18 @@ struct Case {
 
 constexpr int TW = 300, TH = 4;
 
+// A stage's coordinate set, address modes, border and filters.
+void RandomSampling(std::mt19937& rng, StageState& stage)
+{
+    stage.coordSet = (int)(rng() % 2);
+    stage.addressU = Pick(rng, ADDRESS);
+    stage.addressV = Pick(rng, ADDRESS);
+    stage.border = rng();
+    stage.magFilter = 1 + rng() % 2;
+    stage.minFilter = 1 + rng() % 2;
+    stage.mipFilter = rng() % 3;
+}
+
 void RandomCase(std::mt19937& rng, Case& c)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -135,13 +147,7 @@ void RandomCase(std::mt19937& rng, Case& c)
         stage.alphaOp = chance(0.15f) ? (DWORD)D3DTOP_DISABLE : Pick(rng, OPS);
         stage.alphaArg1 = arg();
         stage.alphaArg2 = arg();
-        stage.coordSet = (int)(rng() % 2);
-        stage.addressU = Pick(rng, ADDRESS);
-        stage.addressV = Pick(rng, ADDRESS);
-        stage.border = rng();
-        stage.magFilter = 1 + rng() % 2;
-        stage.minFilter = 1 + rng() % 2;
-        stage.mipFilter = rng() % 3;
+        RandomSampling(rng, stage);
         stage.hasTexture = chance(0.9f);
         // Powers of two and not, one level or a chain.
         const int sizes[] = {1, 2, 3, 5, 8, 16, 64, 256};
@@ -244,13 +250,7 @@ void CommonTexturedCase(std::mt19937& rng, Case& c)
     stage.alphaOp = rng() % 4 == 0 ? (DWORD)D3DTOP_DISABLE : Pick(rng, ops);
     stage.alphaArg1 = Pick(rng, args);
     stage.alphaArg2 = Pick(rng, args);
-    stage.coordSet = (int)(rng() % 2);
-    stage.addressU = Pick(rng, ADDRESS);
-    stage.addressV = Pick(rng, ADDRESS);
-    stage.border = rng();
-    stage.magFilter = 1 + rng() % 2;
-    stage.minFilter = 1 + rng() % 2;
-    stage.mipFilter = rng() % 3;
+    RandomSampling(rng, stage);
     stage.hasTexture = true;
     stage.usesTexture = true;
     const int sizes[] = {1, 3, 8, 64, 256};
