@@ -427,25 +427,9 @@ void Combine(const Chunk& ch, const Channels& result, const uint32_t* old, uint3
     });
 }
 
-// The common textured state: one stage whose colour and alpha take the texture, the diffuse colour
-// or their product, drawn without specular, alpha test or blend. Such a chunk is shaded in one pass,
-// a vector at a time from the planes to the packed colour, with the same arithmetic as the steps
-// above (interpolation, SampleTexture, ApplyOp, Combine).
-HWY_INLINE bool PlainArg(DWORD arg)
-{
-    const DWORD select = arg & D3DTA_SELECTMASK;
-    return (arg & ~D3DTA_SELECTMASK) == 0 && (select == D3DTA_DIFFUSE || select == D3DTA_TEXTURE || select == D3DTA_CURRENT);
-}
-
-HWY_INLINE bool PlainOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
-
-bool FusedState(const DrawState& st)
-{
-    if (st.stageCount != 1 || st.specular || st.alphaTest || st.blend || st.needSpecular || st.needFactor) return false;
-    const StageState& s = st.stages[0];
-    return s.usesTexture && s.hasTexture && PlainOp(s.colorOp) && PlainArg(s.colorArg1) && PlainArg(s.colorArg2) &&
-           (s.alphaOp == D3DTOP_DISABLE || (PlainOp(s.alphaOp) && PlainArg(s.alphaArg1) && PlainArg(s.alphaArg2)));
-}
+// The common textured state (FusedState) is shaded in one pass, a vector at a time from the planes to
+// the packed colour, with the same arithmetic as the steps above (interpolation, SampleTexture,
+// ApplyOp, Combine).
 
 // op(arg1, arg2) of one channel; at the first stage the current colour is the diffuse one.
 HWY_INLINE VU FusedOp(DWORD op, DWORD arg1, DWORD arg2, VU texture, VU diffuse)
@@ -457,48 +441,57 @@ HWY_INLINE VU FusedOp(DWORD op, DWORD arg1, DWORD arg2, VU texture, VU diffuse)
     return FixedMul(a, b);
 }
 
-// The chunk's colours, A8R8G8B8, into `out`.
-void ShadeFused(const Chunk& ch, uint32_t* out)
+// Where the lanes of one span stand on the planes: the span's start for every lane, stepped by the
+// lane's offset.
+struct OneSpan {
+    const AttributePlanes& p;
+    int x, y;
+    HWY_INLINE VF Base(int attr, size_t) const { return hn::Set(DF(), RunBase(p, attr, x, y)); }
+    HWY_INLINE VF Offset(size_t i) const { return Offsets(i); }
+};
+
+// The colours of `nv` lanes, A8R8G8B8, into `out`; w and rhw hold 1/(1/w) and the 1/w plane in
+// perspective.
+template <class Lanes>
+void ShadeFused(const DrawState& st, const AttributePlanes& p, const Lanes& lanes, size_t nv, const float* w,
+                const float* rhw, uint32_t* out)
 {
-    const DrawState& st = *ch.st;
-    const AttributePlanes& p = *ch.p;
     const StageState& stage = st.stages[0];
     const DF df;
     const DI di;
     const DU du;
     // Diffuse: constant, or its planes (times w in perspective).
     VU constant[4];
-    VF db[4], dd[4];
+    VF dd[4];
     const bool diffusePlanes = !p.constantDiffuse && st.needDiffuse;
     VXD3D8_UNROLL
     for (int k = 0; k < 4; ++k) {
         constant[k] = hn::Set(du, p.constantDiffuse ? fx::FromFloat(p.base[ATTR_R + k]) : ONE);
-        db[k] = hn::Set(df, RunBase(p, ATTR_R + k, ch.x, ch.y));
         dd[k] = hn::Set(df, p.dx[ATTR_R + k]);
     }
     const int au = ATTR_U0 + stage.coordSet * 2, av = au + 1;
-    const VF ub = hn::Set(df, RunBase(p, au, ch.x, ch.y)), ud = hn::Set(df, p.dx[au]);
-    const VF vb = hn::Set(df, RunBase(p, av, ch.x, ch.y)), vd = hn::Set(df, p.dx[av]);
-    const VF rb = hn::Set(df, RunBase(p, ATTR_RHW, ch.x, ch.y)), rd = hn::Set(df, p.dx[ATTR_RHW]);
+    const VF ud = hn::Set(df, p.dx[au]), vd = hn::Set(df, p.dx[av]), rd = hn::Set(df, p.dx[ATTR_RHW]);
     const bool needLod = (stage.mipFilter != D3DTEXF_NONE && stage.levelCount > 1) || stage.magFilter != stage.minFilter;
     const LodGradients grad(p, stage);
-    Steps(ch, [&](size_t i) {
-        const VF off = Offsets(i);
-        const VF w = p.perspective ? hn::Load(df, ch.w + i) : hn::Set(df, 1.0f);
+    const size_t L = hn::Lanes(du);
+    for (size_t i = 0; i < nv; i += L) {
+        const VF off = lanes.Offset(i);
+        const VF wv = p.perspective ? hn::Load(df, w + i) : hn::Set(df, 1.0f);
         VU diffuse[4];
         VXD3D8_UNROLL
         for (int k = 0; k < 4; ++k) {
             if (!diffusePlanes) {
                 diffuse[k] = constant[k];
             } else {
-                const VF v = hn::Add(db[k], hn::Mul(dd[k], off));
-                diffuse[k] = FixedFromFloat(p.perspective ? hn::Mul(v, w) : v);
+                const VF v = hn::Add(lanes.Base(ATTR_R + k, i), hn::Mul(dd[k], off));
+                diffuse[k] = FixedFromFloat(p.perspective ? hn::Mul(v, wv) : v);
             }
         }
-        const VF pu = hn::Add(ub, hn::Mul(ud, off)), pv = hn::Add(vb, hn::Mul(vd, off));
-        const VF u = p.perspective ? hn::Mul(pu, w) : pu, v = p.perspective ? hn::Mul(pv, w) : pv;
+        const VF pu = hn::Add(lanes.Base(au, i), hn::Mul(ud, off)), pv = hn::Add(lanes.Base(av, i), hn::Mul(vd, off));
+        const VF u = p.perspective ? hn::Mul(pu, wv) : pu, v = p.perspective ? hn::Mul(pv, wv) : pv;
         VI lod = hn::Zero(di);
-        if (needLod) lod = grad.Lod(p.perspective ? hn::Load(df, ch.rhw + i) : hn::Add(rb, hn::Mul(rd, off)), pu, pv);
+        if (needLod)
+            lod = grad.Lod(p.perspective ? hn::Load(df, rhw + i) : hn::Add(lanes.Base(ATTR_RHW, i), hn::Mul(rd, off)), pu, pv);
         const Rgba t = SampleVec(stage, u, v, lod);
         VU c[4];
         VXD3D8_UNROLL
@@ -507,7 +500,115 @@ void ShadeFused(const Chunk& ch, uint32_t* out)
         c[3] = stage.alphaOp == D3DTOP_DISABLE ? diffuse[3]
                                                : FusedOp(stage.alphaOp, stage.alphaArg1, stage.alphaArg2, t.c[3], diffuse[3]);
         hn::Store(PackVec(c), du, out + i);
-    });
+    }
+}
+
+// Several short spans shaded as one chunk, the lanes taken from each span in turn, for the common
+// textured state with every channel written: a small triangle's rows fill whole vectors instead of a
+// vector each. Each lane sees the planes at its pixel as a span of its own row would (the span's start,
+// stepped by the lane's offset in it), so the pixels come out as ShadeChunk would draw them.
+struct ManySpans {
+    const float (*base)[N]; // base[attr][lane]
+    const float* offset;
+    HWY_INLINE VF Base(int attr, size_t i) const { return hn::Load(DF(), base[attr] + i); }
+    HWY_INLINE VF Offset(size_t i) const { return hn::Load(DF(), offset + i); }
+};
+
+void ShadeSpansChunk(const DrawState& st, const AttributePlanes& p, const SpanPiece* spans, int count, size_t n)
+{
+    const DU d;
+    const DI di;
+    const DF df;
+    const size_t L = hn::Lanes(d);
+    const size_t nv = (n + L - 1) / L * L;
+    const StageState& stage = st.stages[0];
+    const int au = ATTR_U0 + stage.coordSet * 2;
+    const int attrs[8] = {ATTR_RHW, ATTR_Z, ATTR_R, ATTR_G, ATTR_B, ATTR_A, au, au + 1};
+    alignas(64) float base[ATTR_COUNT][N];
+    alignas(64) float offset[N];
+    size_t lane = 0;
+    for (int s = 0; s < count; ++s) {
+        const SpanPiece& span = spans[s];
+        for (int a : attrs)
+            std::fill(base[a] + lane, base[a] + lane + span.count, RunBase(p, a, span.x, span.y));
+        for (int i = 0; i < span.count; ++i)
+            offset[lane + (size_t)i] = (float)i;
+        lane += (size_t)span.count;
+    }
+    // Lanes past the pixels repeat the first one's values; nothing of theirs is written.
+    for (int a : attrs)
+        std::fill(base[a] + n, base[a] + nv, base[a][0]);
+    std::fill(offset + n, offset + nv, 0.0f);
+    const ManySpans lanes{base, offset};
+
+    alignas(64) uint32_t mask[N];
+    for (size_t i = 0; i < nv; i += L)
+        hn::Store(AsUnsigned(hn::VecFromMask(di, hn::FirstN(di, i < n ? n - i : 0))), d, mask + i);
+
+    // Depth test first, as ShadeChunk.
+    alignas(64) uint16_t zold[N], znew[N];
+    size_t live = n;
+    const bool depth = st.depth && (st.zTest || st.zWrite);
+    if (depth) {
+        const hn::Rebind<uint16_t, DI> d16;
+        const VF dz = hn::Set(df, p.dx[ATTR_Z]);
+        for (size_t i = 0; i < nv; i += L) {
+            const VF z = hn::Add(lanes.Base(ATTR_Z, i), hn::Mul(dz, lanes.Offset(i)));
+            const VF scaled = hn::Add(hn::Mul(Clamp01(z), hn::Set(df, 65535.0f)), hn::Set(df, 0.5f));
+            hn::Store(hn::DemoteTo(d16, hn::ConvertTo(di, scaled)), d16, znew + i);
+        }
+        lane = 0;
+        for (int s = 0; s < count; ++s) {
+            CopySmall(zold + lane, st.depth + (size_t)spans[s].y * st.depthPitch + spans[s].x, (size_t)spans[s].count);
+            lane += (size_t)spans[s].count;
+        }
+        std::fill(zold + n, zold + nv, (uint16_t)0);
+        if (st.zTest) {
+            live = 0;
+            for (size_t i = 0; i < nv; i += L) {
+                const auto keep = hn::And(hn::Ne(AsSigned(hn::Load(d, mask + i)), hn::Zero(di)),
+                                          CompareVec(st.zFunc, hn::PromoteTo(di, hn::Load(d16, znew + i)),
+                                                     hn::PromoteTo(di, hn::Load(d16, zold + i))));
+                hn::Store(AsUnsigned(hn::VecFromMask(di, keep)), d, mask + i);
+                live += hn::CountTrue(di, keep);
+            }
+            if (live == 0) return;
+        }
+    }
+
+    alignas(64) float rhw[N], w[N];
+    if (p.perspective) {
+        const VF dr = hn::Set(df, p.dx[ATTR_RHW]), one = hn::Set(df, 1.0f);
+        for (size_t i = 0; i < nv; i += L) {
+            const VF r = hn::Add(lanes.Base(ATTR_RHW, i), hn::Mul(dr, lanes.Offset(i)));
+            hn::Store(r, df, rhw + i);
+            hn::Store(hn::Div(one, r), df, w + i);
+        }
+    }
+    alignas(64) uint32_t out[N];
+    ShadeFused(st, p, lanes, nv, p.perspective ? w : nullptr, p.perspective ? rhw : nullptr, out);
+    alignas(64) uint8_t encoded[N * 4];
+    EncodeRowVec(st.targetFormat, out, encoded, nv);
+
+    // Each span's pixels back to its row: the drawn ones, and their depth.
+    const int bpp = st.targetBpp;
+    lane = 0;
+    for (int s = 0; s < count; ++s) {
+        const SpanPiece& span = spans[s];
+        uint8_t* row = st.target + (size_t)span.y * st.targetPitch + (size_t)span.x * bpp;
+        uint16_t* zrow = st.depth ? st.depth + (size_t)span.y * st.depthPitch + span.x : nullptr;
+        if (live == n) {
+            CopyPixels(row, encoded + lane * bpp, (size_t)span.count, bpp);
+            if (zrow && st.zWrite) CopySmall(zrow, znew + lane, (size_t)span.count);
+        } else {
+            for (int i = 0; i < span.count; ++i) {
+                if (!mask[lane + (size_t)i]) continue;
+                std::memcpy(row + (size_t)i * bpp, encoded + (lane + (size_t)i) * bpp, (size_t)bpp);
+                if (zrow && st.zWrite) zrow[i] = znew[lane + (size_t)i];
+            }
+        }
+        lane += (size_t)span.count;
+    }
 }
 
 void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int n)
@@ -562,7 +663,7 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
     const bool fused = FusedState(st);
     const Channels* result = nullptr;
     if (fused) {
-        ShadeFused(ch, out);
+        ShadeFused(st, p, OneSpan{p, x, y}, ch.nv, ch.w, ch.rhw, out);
     } else {
         if (p.constantDiffuse) {
             for (int k = 0; k < 4; ++k)

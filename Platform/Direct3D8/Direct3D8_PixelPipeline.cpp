@@ -61,6 +61,32 @@ void ShadeSpanImpl(const DrawState& state, const AttributePlanes& planes, int y,
     }
 }
 
+void ShadeSpansImpl(const DrawState& state, const AttributePlanes& planes, const SpanPiece* spans, int count)
+{
+    if (!FusedState(state) || state.colorWriteMask != 0xF) {
+        for (int s = 0; s < count; ++s)
+            ShadeSpanImpl(state, planes, spans[s].y, spans[s].x, spans[s].count);
+        return;
+    }
+    // As many whole spans as fill a chunk at a time; a span longer than a chunk on its own.
+    int first = 0;
+    size_t lanes = 0;
+    for (int s = 0; s <= count; ++s) {
+        const size_t next = s < count ? (size_t)spans[s].count : 0;
+        if (s == count || lanes + next > (size_t)RASTER_CHUNK) {
+            if (s > first) wide::ShadeSpansChunk(state, planes, spans + first, s - first, lanes);
+            first = s;
+            lanes = 0;
+        }
+        if (s < count && next > (size_t)RASTER_CHUNK) {
+            ShadeSpanImpl(state, planes, spans[s].y, spans[s].x, spans[s].count);
+            first = s + 1;
+            continue;
+        }
+        lanes += next;
+    }
+}
+
 void SampleStageImpl(const StageState& stage, const float* u, const float* v, const int32_t* lod, int n,
                      uint32_t* rgba)
 {
@@ -125,6 +151,7 @@ HWY_AFTER_NAMESPACE();
 namespace vxd3d8 {
 
 HWY_EXPORT(ShadeSpanImpl);
+HWY_EXPORT(ShadeSpansImpl);
 HWY_EXPORT(SampleStageImpl);
 HWY_EXPORT(DecodeRowImpl);
 HWY_EXPORT(EncodeRowImpl);
@@ -132,6 +159,11 @@ HWY_EXPORT(EncodeRowImpl);
 void ShadeSpan(const DrawState& state, const AttributePlanes& planes, int y, int x0, int count)
 {
     HWY_DYNAMIC_DISPATCH(ShadeSpanImpl)(state, planes, y, x0, count);
+}
+
+void ShadeSpans(const DrawState& state, const AttributePlanes& planes, const SpanPiece* spans, int count)
+{
+    HWY_DYNAMIC_DISPATCH(ShadeSpansImpl)(state, planes, spans, count);
 }
 
 void FastSampleStage(const StageState& stage, const float* u, const float* v, const int32_t* lod, int n,

@@ -106,6 +106,25 @@ inline void BlendFactors(const DrawState& st, DWORD& src, DWORD& dst)
     }
 }
 
+// The common textured state, which the fast pipeline shades in one pass: one stage whose colour and
+// alpha take the texture, the diffuse colour or their product, drawn without specular, alpha test or
+// blend.
+inline bool PlainStageArg(DWORD arg)
+{
+    const DWORD select = arg & D3DTA_SELECTMASK;
+    return (arg & ~D3DTA_SELECTMASK) == 0 && (select == D3DTA_DIFFUSE || select == D3DTA_TEXTURE || select == D3DTA_CURRENT);
+}
+inline bool PlainStageOp(DWORD op) { return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE; }
+inline bool FusedState(const DrawState& st)
+{
+    if (st.stageCount != 1 || st.specular || st.alphaTest || st.blend || st.needSpecular || st.needFactor) return false;
+    const StageState& s = st.stages[0];
+    return s.usesTexture && s.hasTexture && PlainStageOp(s.colorOp) && PlainStageArg(s.colorArg1) &&
+           PlainStageArg(s.colorArg2) &&
+           (s.alphaOp == D3DTOP_DISABLE ||
+            (PlainStageOp(s.alphaOp) && PlainStageArg(s.alphaArg1) && PlainStageArg(s.alphaArg2)));
+}
+
 // The reference sampler: one pixel, fixed-point r, g, b, a out.
 void ReferenceSampleFixed(const StageState& stage, float u, float v, int32_t lod, uint32_t out[4]);
 // The reference pipeline: the same contract as ShadeSpan, one pixel at a time.

@@ -96,14 +96,31 @@ void ScanTriangle(const DrawState& state, const TriangleSetup& setup)
     EdgeWalker walkers[3];
     for (int i = 0; i < 3; ++i)
         walkers[i].Start(setup.edges[i], setup.rowStart);
+    // Short spans go to the pixel pipeline together, a chunk's worth at a time: a small triangle's rows
+    // then share vectors. Rows of one triangle never overlap, so their order does not matter.
+    constexpr int SHORT = 32, PIECES = RASTER_CHUNK;
+    SpanPiece pieces[PIECES];
+    int count = 0, lanes = 0;
     for (int64_t py = setup.rowStart; py <= setup.rowEnd; ++py) {
         int64_t lo = setup.colStart, hi = setup.colEnd;
         for (EdgeWalker& w : walkers) {
             w.Clip(py, lo, hi);
             w.Next();
         }
-        if (lo <= hi) ShadeSpan(state, setup.planes, (int)py, (int)lo, (int)(hi - lo + 1));
+        if (lo > hi) continue;
+        const int n = (int)(hi - lo + 1);
+        if (n > SHORT) {
+            ShadeSpan(state, setup.planes, (int)py, (int)lo, n);
+            continue;
+        }
+        if (lanes + n > RASTER_CHUNK) {
+            ShadeSpans(state, setup.planes, pieces, count);
+            count = lanes = 0;
+        }
+        pieces[count++] = SpanPiece{(int)py, (int)lo, n};
+        lanes += n;
     }
+    if (count > 0) ShadeSpans(state, setup.planes, pieces, count);
 }
 
 void RasteriseTriangle(const DrawState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,

@@ -137,6 +137,14 @@ void RasterisePoint(const DrawState& state, const RasterVertex& v);
 // Re-entrant: its scratch is on the stack, so several threads may shade at once.
 void ShadeSpan(const DrawState& state, const AttributePlanes& planes, int y, int x0, int count);
 
+// A piece of one row for the pixel pipeline: pixels x .. x + count - 1 of row y (inside the scissor).
+struct SpanPiece {
+    int y, x, count;
+};
+// Spans of one primitive that lie on different rows (or do not overlap), shaded as ShadeSpan would
+// shade each of them; short ones of the common textured state share vectors.
+void ShadeSpans(const DrawState& state, const AttributePlanes& planes, const SpanPiece* spans, int count);
+
 // Reference implementations, plain and slow, for tests of the fast paths (the
 // pixel pipeline's are in Direct3D8_PixelPipeline.h).
 bool ReferenceCoversPixel(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, int px, int py);

@@ -1,9 +1,10 @@
 // The fast pixel pipeline against its plain reference, bit for bit: whole
 // spans over a seeded table of random states (target formats, depth
 // functions, stage operations and arguments, filters, mip filters, address
-// modes, alpha test, blends, write masks), the sampler on its own, the row
-// conversions of the nine target formats, the fixed-point conversions, and
-// spans shaded from several threads at once.
+// modes, alpha test, blends, write masks) and over the common textured
+// states, short spans of several rows shaded together, the sampler on its
+// own, the row conversions of the nine target formats, the fixed-point
+// conversions, and spans shaded from several threads at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -306,6 +307,40 @@ TEST(PixelPipelineReference, FastSpansMatchTheReferenceOverRandomStates)
 TEST(PixelPipelineReference, FastSpansMatchTheReferenceForTheCommonTexturedStates)
 {
     ExpectFastMatchesReference(CommonTexturedCase, 20270101u, 3000);
+}
+
+TEST(PixelPipelineReference, ShortSpansOfSeveralRowsShadedTogetherMatchTheReference)
+{
+    // Up to one span on each row, as a small triangle gives: the fast pipeline packs them into shared
+    // vectors (more than one chunk's worth now and then); each pixel must still be the reference's.
+    ForEveryTarget([&]() {
+        std::mt19937 rng(20270102u);
+        for (int n = 0; n < 3000; ++n) {
+            Case c;
+            CommonTexturedCase(rng, c);
+            SpanPiece spans[TH];
+            int count = 0;
+            for (int y = 0; y < TH; ++y) {
+                if (rng() % 4 == 0) continue;
+                const int x0 = (int)(rng() % (TW - 1));
+                const int length = 1 + (int)(rng() % (rng() % 3 == 0 ? 40 : 6));
+                spans[count++] = SpanPiece{y, x0, std::min(length, TW - x0)};
+            }
+            std::vector<uint8_t> target = c.target;
+            std::vector<uint16_t> depth = c.depth;
+            ShadeSpans(c.st, c.planes, spans, count);
+            std::vector<uint8_t> fastTarget = c.target;
+            std::vector<uint16_t> fastDepth = c.depth;
+            c.target = target;
+            c.depth = depth;
+            c.st.target = c.target.data();
+            if (c.st.depth) c.st.depth = c.depth.data();
+            for (int s = 0; s < count; ++s)
+                ReferenceShadeSpan(c.st, c.planes, spans[s].y, spans[s].x, spans[s].count);
+            ASSERT_EQ(fastTarget, c.target) << "case " << n << " (" << count << " spans): " << c.describe;
+            ASSERT_EQ(fastDepth, c.depth) << "case " << n << " (" << count << " spans): " << c.describe;
+        }
+    });
 }
 
 TEST(PixelPipelineReference, SpansShadedFromSeveralThreadsAtOnceMatchTheReference)
