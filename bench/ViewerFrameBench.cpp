@@ -172,7 +172,9 @@ void TorusFrameCases(benchmark::internal::Benchmark* b)
             for (int v = 0; v < viewers; ++v)
                 b->Args({width, threads, v});
 }
-BENCHMARK(BM_ViewerTorusFrame)->Apply(TorusFrameCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// One run of 200 frames an iteration (a run at 1600 x 1200 on one thread takes seconds): medians come
+// from --benchmark_repetitions, pairs measured close together from --benchmark_enable_random_interleaving.
+BENCHMARK(BM_ViewerTorusFrame)->Apply(TorusFrameCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();
