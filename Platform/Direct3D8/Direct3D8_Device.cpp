@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Direct3D8/Direct3D8_Internal.h"
+#include "Platform/Direct3D8/Direct3D8_PixelPipeline.h"
 #include "Platform/Win32/EmulatedMachine.h"
 #include "Platform/Win32/Win32.h"
 #include "Platform/Win32/WindowSurface.h"
@@ -432,7 +433,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     return D3D_OK;
 }
 
-// The finished frame as X8R8G8B8 with the gamma ramp and the hardware cursor applied.
+// The finished frame as X8R8G8B8 with the gamma ramp and the hardware cursor applied. Recorded draws
+// are drawn first, each band converted by the worker that has just drawn it.
 void Device::BuildFrame()
 {
     Surface* bb = m_back_buffer;
@@ -451,7 +453,7 @@ void Device::BuildFrame()
         const int y1 = std::min(h, (band + 1) * TILE_ROWS);
         for (int y = band * TILE_ROWS; y < y1; ++y) {
             uint32_t* row = m_frame.data() + (size_t)y * w;
-            DecodeRow(bb->Format(), bb->Bits() + (size_t)y * bb->Pitch(), row, w);
+            FastDecodeRow(bb->Format(), bb->Bits() + (size_t)y * bb->Pitch(), row, w);
             if (identity) {
                 for (int x = 0; x < w; ++x)
                     row[x] &= 0x00FFFFFFu;
@@ -464,7 +466,11 @@ void Device::BuildFrame()
             }
         }
     };
-    RunOnWorkers((size_t)w * h >= 65536 ? RasterThreadCount() : 1, (h + TILE_ROWS - 1) / TILE_ROWS, convertBand);
+    const int bands = (h + TILE_ROWS - 1) / TILE_ROWS;
+    if (!m_tiles.Empty())
+        m_tiles.Execute(RasterThreadCount(), std::function<void(int)>(std::ref(convertBand)), bands);
+    else
+        RunOnWorkers((size_t)w * h >= 65536 ? RasterThreadCount() : 1, bands, convertBand);
     if (!m_cursor_visible || m_cursor_image.empty()) return;
     // The hardware cursor: its image alpha-blended at the cursor position less the hot spot.
     POINT origin = {0, 0};
@@ -498,7 +504,6 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND hDestWindowOverride, cons
     if (FAILED(injected)) return injected;
     if (IsLost()) return D3DERR_DEVICELOST;
     if (!m_back_buffer) return D3DERR_INVALIDCALL;
-    FinishDrawing();
     BuildFrame();
     HWND window = hDestWindowOverride ? hDestWindowOverride : m_params.hDeviceWindow;
     if (!VexorPresentFrame(window, m_frame.data(), m_back_buffer->Width(), m_back_buffer->Height(),
@@ -512,7 +517,6 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* pDestSurface)
     Guard lock(m_mutex);
     Surface* dst = AsSurface(pDestSurface);
     if (!dst || dst->Format() != D3DFMT_A8R8G8B8 || !m_back_buffer) return D3DERR_INVALIDCALL;
-    FinishDrawing();
     BuildFrame();
     const int w = std::min(dst->Width(), m_back_buffer->Width());
     const int h = std::min(dst->Height(), m_back_buffer->Height());

@@ -170,10 +170,11 @@ void TileFrame::DrawBand(int band, int rangeCount, int bandCount)
     }
 }
 
-void TileFrame::Execute(int threads)
+void TileFrame::Execute(int threads, const std::function<void(int)>& after, int bands)
 {
     if (m_primitives.empty()) {
         Reset();
+        if (after) RunOnWorkers(threads, bands, after);
         return;
     }
     int rows = 1;
@@ -181,7 +182,7 @@ void TileFrame::Execute(int threads)
         rows = std::max(rows, st.clipY1);
     for (const RecordedClear& c : m_clears)
         rows = std::max(rows, c.rowEnd);
-    const int bandCount = (rows + TILE_ROWS - 1) / TILE_ROWS;
+    const int bandCount = std::max((rows + TILE_ROWS - 1) / TILE_ROWS, after ? bands : 0);
     const int rangeCount =
         (int)std::min<size_t>((m_primitives.size() + BIN_STRETCH - 1) / BIN_STRETCH, (size_t)std::max(1, threads) * 4);
     if (m_bins.size() < (size_t)rangeCount * bandCount) m_bins.resize((size_t)rangeCount * bandCount);
@@ -195,11 +196,14 @@ void TileFrame::Execute(int threads)
             m_load[(size_t)b] += m_bins[(size_t)r * bandCount + b].size();
     }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return m_load[(size_t)a] > m_load[(size_t)b]; });
-    // Bands with nothing to draw wake no worker.
+    // Bands with nothing to draw wake no worker, unless there is work after the drawing.
     int busy = 0;
-    while (busy < bandCount && m_load[(size_t)m_order[(size_t)busy]] > 0)
+    while (busy < bandCount && (after || m_load[(size_t)m_order[(size_t)busy]] > 0))
         ++busy;
-    RunOnWorkers(threads, busy, [&](int i) { DrawBand(m_order[(size_t)i], rangeCount, bandCount); });
+    RunOnWorkers(threads, busy, [&](int i) {
+        DrawBand(m_order[(size_t)i], rangeCount, bandCount);
+        if (after && m_order[(size_t)i] < bands) after(m_order[(size_t)i]);
+    });
     Reset();
 }
 

@@ -78,7 +78,9 @@ public:
     size_t VertexCount() const { return m_vertices.size(); }
 
     // Draws everything recorded on `threads` threads; the frame is empty after (its arrays keep their memory).
-    void Execute(int threads);
+    // With `after`, every band 0 .. bands - 1 (at least) is then handed to after(band) by the thread that
+    // drew it.
+    void Execute(int threads, const std::function<void(int)>& after = nullptr, int bands = 0);
 
 private:
     void Bin(int range, int rangeCount, int bandCount);
