@@ -17,31 +17,9 @@ namespace xtest
 {
 using x11test::CloseBox;
 using x11test::FindWindow;
+using x11test::HasFocus;
 using x11test::Until;
 using x11test::XvfbServer;
-
-// Whether key presses go to this window now: the server's input focus is
-// the window or one inside it.
-inline bool HasFocus(Display* display, ::Window window)
-{
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    while (focus && focus != PointerRoot && focus != DefaultRootWindow(display))
-    {
-        if (focus == window)
-            return true;
-        ::Window root, parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        focus = parent;
-    }
-    return false;
-}
 
 // Where the window's inside lies on the screen.
 inline void Origin(Display* display, ::Window window, int& x, int& y)

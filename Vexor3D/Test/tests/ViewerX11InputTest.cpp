@@ -228,8 +228,9 @@ TEST_F(ViewerX11Input, DragsAcrossTheWindowEdgeMoveAndTurnTheModelOnlyByTheirMov
         // Each move inside in a pass of its own, as the script has them.
         for (const Move& m : c.inside)
             Shows(window, [&] { PointerTo(window, m.x, m.y); });
+        // Outside, the cursor may still show at the window's edge.
         for (const Move& m : c.outside)
-            m_x->PointerTo(window, m.x, m.y);
+            PointerTo(window, m.x, m.y);
         m_x->Button(c.button, false); // released outside the window
         ExpectShot(window, reference);
     }

@@ -153,6 +153,29 @@ inline ::Window FindWindow(::Display* display, const std::string& title, ::Windo
     return found;
 }
 
+// Whether key presses go to this window now: the server's input focus is
+// the window or one inside it.
+inline bool HasFocus(::Display* display, ::Window window)
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus && focus != PointerRoot && focus != DefaultRootWindow(display))
+    {
+        if (focus == window)
+            return true;
+        ::Window root, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 // A 32-bit client message of this type to the window, flushed.
 inline void SendClientMessage(::Display* display, ::Window target, Atom type, long l0, long l1 = 0,
                               long l2 = 0, long l3 = 0, long l4 = 0)
