@@ -507,8 +507,11 @@ void ShadeFused(const DrawState& st, const AttributePlanes& p, const Lanes& lane
 // textured state with every channel written: a small triangle's rows fill whole vectors instead of a
 // vector each. Each lane sees the planes at its pixel as a span of its own row would (the span's start,
 // stepped by the lane's offset in it), so the pixels come out as ShadeChunk would draw them.
+// Room past the last lane, so that a span's values can be stored a whole vector at a time.
+constexpr int SPAN_ROOM = 64;
+
 struct ManySpans {
-    const float (*base)[N]; // base[attr][lane]
+    const float (*base)[N + SPAN_ROOM]; // base[attr][lane]
     const float* offset;
     HWY_INLINE VF Base(int attr, size_t i) const { return hn::Load(DF(), base[attr] + i); }
     HWY_INLINE VF Offset(size_t i) const { return hn::Load(DF(), offset + i); }
@@ -524,20 +527,33 @@ void ShadeSpansChunk(const DrawState& st, const AttributePlanes& p, const SpanPi
     const StageState& stage = st.stages[0];
     const int au = ATTR_U0 + stage.coordSet * 2;
     const int attrs[8] = {ATTR_RHW, ATTR_Z, ATTR_R, ATTR_G, ATTR_B, ATTR_A, au, au + 1};
-    alignas(64) float base[ATTR_COUNT][N];
-    alignas(64) float offset[N];
+    alignas(64) float base[ATTR_COUNT][N + SPAN_ROOM];
+    alignas(64) float offset[N + SPAN_ROOM];
+    // Each span's values a vector at a time; a store past the span is overwritten by the next one.
+    const bool whole = L <= (size_t)SPAN_ROOM;
+    auto fill = [&](float* to, size_t count, float v) {
+        if (!whole) return (void)std::fill(to, to + count, v);
+        const VF vv = hn::Set(df, v);
+        for (size_t i = 0; i < count; i += L)
+            hn::StoreU(vv, df, to + i);
+    };
     size_t lane = 0;
     for (int s = 0; s < count; ++s) {
         const SpanPiece& span = spans[s];
         for (int a : attrs)
-            std::fill(base[a] + lane, base[a] + lane + span.count, RunBase(p, a, span.x, span.y));
-        for (int i = 0; i < span.count; ++i)
-            offset[lane + (size_t)i] = (float)i;
+            fill(base[a] + lane, (size_t)span.count, RunBase(p, a, span.x, span.y));
+        if (whole) {
+            for (size_t i = 0; i < (size_t)span.count; i += L)
+                hn::StoreU(Offsets(i), df, offset + lane + i);
+        } else {
+            for (int i = 0; i < span.count; ++i)
+                offset[lane + (size_t)i] = (float)i;
+        }
         lane += (size_t)span.count;
     }
     // Lanes past the pixels repeat the first one's values; nothing of theirs is written.
     for (int a : attrs)
-        std::fill(base[a] + n, base[a] + nv, base[a][0]);
+        fill(base[a] + n, nv - n, base[a][0]);
     std::fill(offset + n, offset + nv, 0.0f);
     const ManySpans lanes{base, offset};
 
