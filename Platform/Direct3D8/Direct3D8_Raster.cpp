@@ -32,12 +32,14 @@ bool UsablePoint(const RasterVertex& v)
 // for A < 0 from the right: px <= floor((K - threshold) / -A). Both are floor(Y / D)
 // with D = |A| and Y changing by a constant from row to row, so a quotient and
 // remainder carried along (as in Bresenham's algorithm) give the exact bound.
+// Start sets what the kind of edge uses (a walker is made for every triangle of every band, so nothing
+// is cleared ahead of it).
 struct EdgeWalker {
-    int kind = 0;        // +1 left bound, -1 right bound, 0 horizontal edge
-    int64_t q = 0, r = 0; // floor(Y / D) and Y - q D, 0 <= r < D
-    int64_t qs = 0, rs = 0, D = 1;
+    int kind;          // +1 left bound, -1 right bound, 0 horizontal edge
+    int64_t q, r;      // floor(Y / D) and Y - q D, 0 <= r < D
+    int64_t qs, rs, D;
     // Horizontal edges: inside when dx * (16 py - ay) >= threshold.
-    int64_t dx = 0, ay = 0, threshold = 0;
+    int64_t dx, ay, threshold;
 
     void Start(const TriangleEdge& e, int64_t py)
     {
@@ -49,6 +51,8 @@ struct EdgeWalker {
             dx = e.dx;
             ay = e.ay;
             threshold = e.threshold;
+            q = r = qs = rs = 0; // Next() steps it all the same
+            D = 1;
             return;
         }
         D = A > 0 ? A : -A;
@@ -103,10 +107,12 @@ void ScanTriangle(const DrawState& state, const TriangleSetup& setup)
     int count = 0, lanes = 0;
     for (int64_t py = setup.rowStart; py <= setup.rowEnd; ++py) {
         int64_t lo = setup.colStart, hi = setup.colEnd;
-        for (EdgeWalker& w : walkers) {
-            w.Clip(py, lo, hi);
-            w.Next();
-        }
+        walkers[0].Clip(py, lo, hi);
+        walkers[1].Clip(py, lo, hi);
+        walkers[2].Clip(py, lo, hi);
+        walkers[0].Next();
+        walkers[1].Next();
+        walkers[2].Next();
         if (lo > hi) continue;
         const int n = (int)(hi - lo + 1);
         if (n > SHORT) {
