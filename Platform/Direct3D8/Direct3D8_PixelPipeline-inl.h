@@ -510,10 +510,20 @@ void ShadeFused(const DrawState& st, const AttributePlanes& p, const Lanes& lane
 // Room past the last lane, so that a span's values can be stored a whole vector at a time.
 constexpr int SPAN_ROOM = 64;
 
+// RunBase of every lane's span, worked out in the lanes (the same operations in the same order) from
+// the span's first column and its row.
 struct ManySpans {
-    const float (*base)[N + SPAN_ROOM]; // base[attr][lane]
-    const float* offset;
-    HWY_INLINE VF Base(int attr, size_t i) const { return hn::Load(DF(), base[attr] + i); }
+    const AttributePlanes& p;
+    const float* x;      // the lane's span's first column
+    const float* y;      // its row
+    const float* offset; // the lane's place in its span
+    HWY_INLINE VF Base(int attr, size_t i) const
+    {
+        const DF df;
+        const VF along = hn::Mul(hn::Set(df, p.dx[attr]), hn::Sub(hn::Load(df, x + i), hn::Set(df, p.originX)));
+        const VF down = hn::Mul(hn::Set(df, p.dy[attr]), hn::Sub(hn::Load(df, y + i), hn::Set(df, p.originY)));
+        return hn::Add(hn::Add(hn::Set(df, p.base[attr]), along), down);
+    }
     HWY_INLINE VF Offset(size_t i) const { return hn::Load(DF(), offset + i); }
 };
 
@@ -524,11 +534,7 @@ void ShadeSpansChunk(const DrawState& st, const AttributePlanes& p, const SpanPi
     const DF df;
     const size_t L = hn::Lanes(d);
     const size_t nv = (n + L - 1) / L * L;
-    const StageState& stage = st.stages[0];
-    const int au = ATTR_U0 + stage.coordSet * 2;
-    const int attrs[8] = {ATTR_RHW, ATTR_Z, ATTR_R, ATTR_G, ATTR_B, ATTR_A, au, au + 1};
-    alignas(64) float base[ATTR_COUNT][N + SPAN_ROOM];
-    alignas(64) float offset[N + SPAN_ROOM];
+    alignas(64) float xs[N + SPAN_ROOM], ys[N + SPAN_ROOM], offset[N + SPAN_ROOM];
     // Each span's values a vector at a time; a store past the span is overwritten by the next one.
     const bool whole = L <= (size_t)SPAN_ROOM;
     auto fill = [&](float* to, size_t count, float v) {
@@ -540,8 +546,8 @@ void ShadeSpansChunk(const DrawState& st, const AttributePlanes& p, const SpanPi
     size_t lane = 0;
     for (int s = 0; s < count; ++s) {
         const SpanPiece& span = spans[s];
-        for (int a : attrs)
-            fill(base[a] + lane, (size_t)span.count, RunBase(p, a, span.x, span.y));
+        fill(xs + lane, (size_t)span.count, (float)span.x);
+        fill(ys + lane, (size_t)span.count, (float)span.y);
         if (whole) {
             for (size_t i = 0; i < (size_t)span.count; i += L)
                 hn::StoreU(Offsets(i), df, offset + lane + i);
@@ -551,11 +557,11 @@ void ShadeSpansChunk(const DrawState& st, const AttributePlanes& p, const SpanPi
         }
         lane += (size_t)span.count;
     }
-    // Lanes past the pixels repeat the first one's values; nothing of theirs is written.
-    for (int a : attrs)
-        fill(base[a] + n, nv - n, base[a][0]);
+    // Lanes past the pixels repeat the first one's place; nothing of theirs is written.
+    fill(xs + n, nv - n, xs[0]);
+    fill(ys + n, nv - n, ys[0]);
     std::fill(offset + n, offset + nv, 0.0f);
-    const ManySpans lanes{base, offset};
+    const ManySpans lanes{p, xs, ys, offset};
 
     alignas(64) uint32_t mask[N];
     for (size_t i = 0; i < nv; i += L)
