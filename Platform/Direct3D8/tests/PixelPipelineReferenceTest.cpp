@@ -269,6 +269,24 @@ void CommonTexturedCase(std::mt19937& rng, Case& c)
     c.describe = "common: " + c.describe;
 }
 
+// Runs `fast` on the case's buffers and keeps what it drew in fastTarget and fastDepth, then runs
+// `reference` on the buffers as they were before; the case's buffers hold the reference's picture.
+template <class Fast, class Reference>
+void FastThenReference(Case& c, Fast fast, Reference reference, std::vector<uint8_t>& fastTarget,
+                       std::vector<uint16_t>& fastDepth)
+{
+    const std::vector<uint8_t> target = c.target;
+    const std::vector<uint16_t> depth = c.depth;
+    fast();
+    fastTarget = c.target;
+    fastDepth = c.depth;
+    c.target = target;
+    c.depth = depth;
+    c.st.target = c.target.data();
+    if (c.st.depth) c.st.depth = c.depth.data();
+    reference();
+}
+
 void ExpectFastMatchesReference(void (*makeCase)(std::mt19937&, Case&), unsigned seed, int cases)
 {
     ForEveryTarget([&]() {
@@ -276,16 +294,11 @@ void ExpectFastMatchesReference(void (*makeCase)(std::mt19937&, Case&), unsigned
         for (int n = 0; n < cases; ++n) {
             Case c;
             makeCase(rng, c);
-            std::vector<uint8_t> target = c.target;
-            std::vector<uint16_t> depth = c.depth;
-            ShadeSpan(c.st, c.planes, c.y, c.x0, c.count);
-            std::vector<uint8_t> fastTarget = c.target;
-            std::vector<uint16_t> fastDepth = c.depth;
-            c.target = target;
-            c.depth = depth;
-            c.st.target = c.target.data();
-            if (c.st.depth) c.st.depth = c.depth.data();
-            ReferenceShadeSpan(c.st, c.planes, c.y, c.x0, c.count);
+            std::vector<uint8_t> fastTarget;
+            std::vector<uint16_t> fastDepth;
+            FastThenReference(
+                c, [&]() { ShadeSpan(c.st, c.planes, c.y, c.x0, c.count); },
+                [&]() { ReferenceShadeSpan(c.st, c.planes, c.y, c.x0, c.count); }, fastTarget, fastDepth);
             const int bpp = c.st.targetBpp;
             for (int x = 0; x < TW; ++x) {
                 const size_t at = (size_t)c.y * c.st.targetPitch + (size_t)x * bpp;
@@ -326,17 +339,15 @@ TEST(PixelPipelineReference, ShortSpansOfSeveralRowsShadedTogetherMatchTheRefere
                 const int length = 1 + (int)(rng() % (rng() % 3 == 0 ? 40 : 6));
                 spans[count++] = SpanPiece{y, x0, std::min(length, TW - x0)};
             }
-            std::vector<uint8_t> target = c.target;
-            std::vector<uint16_t> depth = c.depth;
-            ShadeSpans(c.st, c.planes, spans, count);
-            std::vector<uint8_t> fastTarget = c.target;
-            std::vector<uint16_t> fastDepth = c.depth;
-            c.target = target;
-            c.depth = depth;
-            c.st.target = c.target.data();
-            if (c.st.depth) c.st.depth = c.depth.data();
-            for (int s = 0; s < count; ++s)
-                ReferenceShadeSpan(c.st, c.planes, spans[s].y, spans[s].x, spans[s].count);
+            std::vector<uint8_t> fastTarget;
+            std::vector<uint16_t> fastDepth;
+            FastThenReference(
+                c, [&]() { ShadeSpans(c.st, c.planes, spans, count); },
+                [&]() {
+                    for (int s = 0; s < count; ++s)
+                        ReferenceShadeSpan(c.st, c.planes, spans[s].y, spans[s].x, spans[s].count);
+                },
+                fastTarget, fastDepth);
             ASSERT_EQ(fastTarget, c.target) << "case " << n << " (" << count << " spans): " << c.describe;
             ASSERT_EQ(fastDepth, c.depth) << "case " << n << " (" << count << " spans): " << c.describe;
         }
