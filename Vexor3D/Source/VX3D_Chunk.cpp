@@ -7,6 +7,7 @@
 
 #include "Math/Matrix44.h"
 #include "Utilities/SRandom.h"
+#include "VX3D_BatchPasses.h"
 #include "VX3D_Camera.h"
 #include "VX3D_ChunkManager.h"
 #include "VX3D_ChunkMeshData.h"
@@ -98,31 +99,6 @@ void LightChunk(VX3D_Chunk* chunk, bool specular)
     }
 }
 
-// The texture material's passes over the batch a chunk group holds; also what
-// a batch restarted in the middle of a group draws with.
-struct ChunkPasses
-{
-    VX3D_TextureMaterial* material;
-    VX3D_ChunkMeshData* data;
-    VX3D_Workspace* workspace;
-};
-
-void DrawChunkPasses(void* context)
-{
-    ChunkPasses* c = static_cast<ChunkPasses*>(context);
-    if (!c->material)
-    {
-        c->workspace->Flush();
-        return;
-    }
-    const int passes = c->material->GetPassCount(c->data->m_textures, c->data->m_render_flags);
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        c->material->SetPassRenderState(pass, c->data->m_textures);
-        c->workspace->Flush();
-    }
-    c->material->EndPasses();
-}
 } // namespace
 
 void LightChunkVertices(VX3D_Chunk* chunk)
@@ -266,9 +242,9 @@ bool VX3D_Chunk::Render()
 
     // A batch that fills up in the middle of a group is drawn with the
     // group's passes before the next one starts.
-    ChunkPasses passes{material, m_pData, ws};
+    VX3D_BatchPasses passes{material, &m_pData->m_textures, m_pData->m_render_flags, ws};
     if (!sorting)
-        ws->SetPassFlush(DrawChunkPasses, &passes);
+        ws->SetPassFlush(DrawBatchPasses, &passes);
     bool drawn = true;
     for (VX3D_ChunkGroup& group : m_groups)
     {
@@ -319,7 +295,7 @@ bool VX3D_Chunk::Render()
         }
         ws->UnlockBuffers();
         if (!sorting)
-            DrawChunkPasses(&passes);
+            DrawBatchPasses(&passes);
     }
     ws->SetPassFlush(nullptr, nullptr);
     if (!drawn)

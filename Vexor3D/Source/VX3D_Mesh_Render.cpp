@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "VX3D_BatchPasses.h"
 #include "VX3D_Camera.h"
 #include "VX3D_Device.h"
 #include "VX3D_DrawingState.h"
@@ -44,31 +45,6 @@ VX3D_LightVerticesRoutine LightingRoutine(VX3D_Device* device, int mode)
 {
     VX3D_LightVerticesRoutine routine = device ? device->GetLightVertices(mode) : nullptr;
     return routine ? routine : GetLightVerticesRoutine(mode);
-}
-
-// The texture material's passes over the batch a group holds.
-struct PassContext
-{
-    VX3D_TextureMaterial* material;
-    VX3D_Mesh* mesh;
-    VX3D_Workspace* workspace;
-};
-
-void DrawPasses(void* context)
-{
-    PassContext* c = static_cast<PassContext*>(context);
-    if (!c->material)
-    {
-        c->workspace->Flush();
-        return;
-    }
-    const int passes = c->material->GetPassCount(c->mesh->GetTextures(), c->mesh->GetRenderFlags());
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        c->material->SetPassRenderState(pass, c->mesh->GetTextures());
-        c->workspace->Flush();
-    }
-    c->material->EndPasses();
 }
 
 } // namespace
@@ -201,8 +177,8 @@ void VX3D_Mesh::LightAndDrawGroups(int clip, VX3D_TextureMaterial* material)
     VX3D_Device* device = DrawingDevice();
     VX3D_Workspace* ws = VX3D_Light::GetTargetWorkspace();
     const bool sorting = device->NeedsZSort();
-    PassContext passes{material, this, ws};
-    ws->SetPassFlush(DrawPasses, &passes);
+    VX3D_BatchPasses passes{material, &m_textures, m_render_flags, ws};
+    ws->SetPassFlush(DrawBatchPasses, &passes);
     for (int g = 0; g < m_group_count; ++g)
     {
         VX3D_VertexLighting_Group& group = m_groups[g];
@@ -231,7 +207,7 @@ void VX3D_Mesh::LightAndDrawGroups(int clip, VX3D_TextureMaterial* material)
         group.Render(this);
         ws->UnlockBuffers();
         if (!sorting)
-            DrawPasses(&passes);
+            DrawBatchPasses(&passes);
     }
     ws->SetPassFlush(nullptr, nullptr);
 }
