@@ -91,7 +91,7 @@ protected:
     // Starts writing name through a new writer; false when it cannot be created.
     bool BeginWrite(const char* name);
 
-    FILE* m_pFile = nullptr;       // null when closed or copied to memory
+    FILE* m_pFile = nullptr;       // a file being read; null when closed or copied to memory
     u8* m_pMemory = nullptr;       // the memory copy, owned
     u8* m_pEnd = nullptr;          // one past the last byte of the data
     u8* m_pPosition = nullptr;

@@ -665,8 +665,6 @@ int VX3D_BinaryFileStream::WriteDatabase(VX3D_Database* database, VX3D_Node* sta
         if (m_version >= VX3D_VXM_VERSION_1_6)
             WriteAnimRefs();
     }
-    if (m_pFile && (std::fflush(m_pFile) != 0 || std::ferror(m_pFile)))
-        SetFailed();
     if (m_pWriter && !m_pWriter->Flush())
         SetFailed();
     if (HasFailed()) {

@@ -70,29 +70,17 @@ void VX3D_FileStream::Write(const void* bytes, unsigned count)
             m_failed = true;
         return;
     }
-    if (!m_pFile) {
+    // Files are written through the writer only: an open file is one being
+    // read, which takes no bytes.
+    if (!m_pFile || count > 0)
         m_failed = true;
-        return;
-    }
-    const u8* p = static_cast<const u8*>(bytes);
-    for (unsigned i = 0; i < count; ++i) {
-        if (std::fputc(p[i], m_pFile) == EOF) {
-            m_failed = true;
-            return;
-        }
-    }
 }
 
 void VX3D_FileStream::WriteBlock(const void* bytes, unsigned count)
 {
     if (count == 0)
         return;
-    if (m_pWriter) {
-        if (!m_pWriter->Write(bytes, count))
-            m_failed = true;
-        return;
-    }
-    if (!m_pFile || std::fwrite(bytes, count, 1, m_pFile) != 1)
+    if (!m_pWriter || !m_pWriter->Write(bytes, count))
         m_failed = true;
 }
 
