@@ -4,10 +4,10 @@
 #include "Platform/MFC/DialogLog.h"
 #include "Platform/MFC/DialogScript.h"
 #include "Platform/MFC/TerminalFrontEnd.h"
+#include "Platform/Win32/Win32.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace afx
@@ -28,21 +28,9 @@ std::unique_ptr<DialogScript> g_script;
 const WindowFrontEnd* g_window = nullptr;
 bool g_windowOpen = false;
 
-// As the window back ends are chosen: "x11" asks for the display, "headless" for none, else DISPLAY decides.
-bool DisplayWanted()
-{
-    const char* choice = std::getenv("VEXOR_WINDOW");
-    if (choice && std::strcmp(choice, "x11") == 0)
-        return true;
-    if (choice && std::strcmp(choice, "headless") == 0)
-        return false;
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 bool WindowAvailable()
 {
-    if (!g_window || !DisplayWanted())
+    if (!g_window || !VexorDisplayWanted())
         return false;
     // The display is opened once and kept, as the toolkit keeps its connection.
     if (!g_windowOpen)

@@ -258,6 +258,10 @@ intptr_t _spawnl(int mode, const char* path, const char* arg0, ...);
 // ---------------------------------------------------------------------------
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
+// Whether the environment asks for the X display: VEXOR_WINDOW "x11", not for
+// "headless", else whether DISPLAY is set. Read afresh at each call.
+bool VexorDisplayWanted();
+
 #define CS_VREDRAW 0x0001u
 #define CS_HREDRAW 0x0002u
 #define CS_DBLCLKS 0x0008u

@@ -178,19 +178,22 @@ LRESULT Call(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // ---------------------------------------------------------------------------
 // Back end choice
 // ---------------------------------------------------------------------------
+bool VexorDisplayWanted()
+{
+    const char* choice = std::getenv("VEXOR_WINDOW");
+    if (choice && std::strcmp(choice, "x11") == 0)
+        return true;
+    if (choice && std::strcmp(choice, "headless") == 0)
+        return false;
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
 bool vexor_win32::UseX11()
 {
     static const bool x11 = []
     {
-        const char* choice = std::getenv("VEXOR_WINDOW");
-        bool want = false;
-        if (choice && std::strcmp(choice, "x11") == 0)
-            want = true;
-        else if (choice && std::strcmp(choice, "headless") == 0)
-            want = false;
-        else
-            want = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-        if (!want)
+        if (!VexorDisplayWanted())
             return false;
         if (!vexor_x11::Open())
         {
