@@ -418,40 +418,23 @@ bool HandleKey(Window* dialog)
     }
     if (IsEditFocused(dialog))
         return false;
-    switch (key)
+    // Keys that an edit field with the focus keeps for its own editing.
+    static constexpr struct
     {
-    case FL_Up:
-        PressKey(dialog, VK_UP);
-        return true;
-    case FL_Down:
-        PressKey(dialog, VK_DOWN);
-        return true;
-    case FL_Left:
-        PressKey(dialog, VK_LEFT);
-        return true;
-    case FL_Right:
-        PressKey(dialog, VK_RIGHT);
-        return true;
-    case FL_Home:
-        PressKey(dialog, VK_HOME);
-        return true;
-    case FL_End:
-        PressKey(dialog, VK_END);
-        return true;
-    case FL_Page_Up:
-        PressKey(dialog, VK_PRIOR);
-        return true;
-    case FL_Page_Down:
-        PressKey(dialog, VK_NEXT);
-        return true;
-    case FL_BackSpace:
-        PressKey(dialog, VK_BACK);
-        return true;
-    case ' ':
-        PressKey(dialog, VK_SPACE);
-        return true;
-    default:
-        break;
+        int key;
+        UINT virtualKey;
+    } kEditKeys[] = {
+        {FL_Up, VK_UP},          {FL_Down, VK_DOWN}, {FL_Left, VK_LEFT},     {FL_Right, VK_RIGHT},
+        {FL_Home, VK_HOME},      {FL_End, VK_END},   {FL_Page_Up, VK_PRIOR}, {FL_Page_Down, VK_NEXT},
+        {FL_BackSpace, VK_BACK}, {' ', VK_SPACE},
+    };
+    for (const auto& k : kEditKeys)
+    {
+        if (key == k.key)
+        {
+            PressKey(dialog, k.virtualKey);
+            return true;
+        }
     }
     if (text && text[0] >= 0x20 && text[0] < 0x7f && !text[1] && !Fl::event_state(FL_CTRL | FL_META))
         TypeCharacter(dialog, text[0]);
