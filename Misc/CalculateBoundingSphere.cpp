@@ -116,6 +116,30 @@ unsigned long long UniformBelow(unsigned long long bound)
         }
     }
 }
+
+// The largest squared distance from centre to the n points.
+float FarthestSquared(const Vector3& centre, const Vector3* p, int n)
+{
+    float r2 = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float d2 = Vector3::LengthSquared(centre - p[i]);
+        r2 = d2 > r2 ? d2 : r2;
+    }
+    return r2;
+}
+
+// A radius whose square is not below r2: the rounded root may square to just
+// below it, then one step up, so that every point tests as inside.
+float RadiusCovering(float r2)
+{
+    float radius = std::sqrt(r2);
+    if (radius * radius < r2)
+    {
+        radius = std::nextafter(radius, INFINITY);
+    }
+    return radius;
+}
 } // namespace
 
 bool SphereContains(const BoundingSphere& s, const Vector3& p)
@@ -151,20 +175,7 @@ void BoundingBoxOfPoints(Vector3 box[2], const Vector3* p, int n)
 void GrowSphereToPoints(BoundingSphere* s, const Vector3* p, int n)
 {
     VX3D_ASSERT_AT(n >= 1, kFile, 310);
-    float r2 = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float d2 = Vector3::LengthSquared(s->centre - p[i]);
-        r2 = d2 > r2 ? d2 : r2;
-    }
-    // The rounded root may square to just below r2; step up so that every
-    // point tests as inside.
-    float radius = std::sqrt(r2);
-    if (radius * radius < r2)
-    {
-        radius = std::nextafter(radius, INFINITY);
-    }
-    s->radius = radius;
+    s->radius = RadiusCovering(FarthestSquared(s->centre, p, n));
 }
 
 void CalculateBoundingSphere(BoundingSphere* out, const Vector3* p, int n)
@@ -257,19 +268,10 @@ void CalculateBoundingSphereRitter(BoundingSphere* out, const Vector3* p, int n)
     // A moved centre is rounded, so a point on an earlier boundary (or the one
     // just reached) can lie a rounding step outside: grow to the farthest point
     // with the same one-step rounding up as the box sphere.
-    float far2 = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float d2 = Vector3::LengthSquared(out->centre - p[i]);
-        far2 = d2 > far2 ? d2 : far2;
-    }
+    const float far2 = FarthestSquared(out->centre, p, n);
     if (r * r < far2)
     {
-        r = std::sqrt(far2);
-        if (r * r < far2)
-        {
-            r = std::nextafter(r, INFINITY);
-        }
+        r = RadiusCovering(far2);
     }
     out->radius = r;
 }
