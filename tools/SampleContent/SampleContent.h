@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+class VX3D_Database;
+class VX3D_LightingMaterial;
+class VX3D_Node;
+struct VX3D_Colour;
+
 namespace SampleContent
 {
 // An image of width x height 0xAARRGGBB pixels, top row first.
@@ -58,6 +63,13 @@ std::string FontTable(const GlyphPage& page);
 
 // --- scene files (SampleScenes.cpp); need an engine (WriteAll makes one)
 int WriteScenes(const std::string& folder);
+// A lighting material of the samples: the mode and diffuse colour, ambient 0.15,
+// white specular of power 20.
+VX3D_LightingMaterial* Material(VX3D_Database* database, const char* name, int mode,
+                                const VX3D_Colour& diffuse);
+// Makes root the database's root, writes it as folder/VXM/name and deletes the
+// database: 0, or 1 when it could not be written (reported on stderr).
+int WriteModel(VX3D_Database* database, VX3D_Node* root, const std::string& folder, const char* name);
 // The 3D font "font.vxm": one flat mesh per printable code, built from the
 // glyph page's cells (4 x 4 texel blocks become squares).
 int WriteFont3D(const std::string& folder, const GlyphPage& page);

@@ -7,12 +7,10 @@
 #include "SampleShapes.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "Math/Colour.h"
 #include "Math/Math3D.h"
-#include "VX3D_BinaryFileStream.h"
 #include "VX3D_Database.h"
 #include "VX3D_LightingMaterial.h"
 #include "VX3D_Mesh.h"
@@ -60,23 +58,6 @@ VX3D_Mesh* SphereMesh(VX3D_Database* db, const char* name, VX3D_LightingMaterial
 {
     return BuildMesh(db, nullptr, name, Sphere(20.0f, 32, 16, false), material);
 }
-
-int WriteModel(VX3D_Database* db, VX3D_Mesh* mesh, const std::string& folder, const char* file)
-{
-    int failures = 0;
-    db->SetRoot(mesh);
-    db->CalculateBounds();
-    const std::string path = folder + "/VXM/" + file;
-    VX3D_BinaryFileStream out;
-    if (out.OpenWrite(path.c_str()) != 0 || out.WriteDatabase(db, nullptr) != 0)
-    {
-        std::fprintf(stderr, "make-sample-content: cannot write %s\n", path.c_str());
-        ++failures;
-    }
-    out.Close();
-    delete db;
-    return failures;
-}
 } // namespace
 
 int WriteDot3Model(const std::string& folder)
@@ -86,8 +67,7 @@ int WriteDot3Model(const std::string& folder)
     failures += WriteTGA(folder + "/Textures/RGB/dot3bump.tga", Dot3HeightImage(128), false) ? 0 : 1;
 
     auto* db = new VX3D_Database("dot3model");
-    auto* material = new VX3D_LightingMaterial(db, "dot3model_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
-                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+    VX3D_LightingMaterial* material = Material(db, "dot3model_lit", 1, COLOUR_WHITE);
     VX3D_Mesh* mesh = SphereMesh(db, "dot3 sphere", material);
     mesh->SetTextureByName("dot3base", 0);
     mesh->SetTexture(VX3D_Texture::FindOrCreate(nullptr, "dot3bump", VX3D_TEXTURE_NORMAL_MAP), 1);
@@ -102,8 +82,7 @@ int WriteVertexBufferModel(const std::string& folder)
     // The checker sphere of "testmodel.vxm" with render flag 1: drawn from vertex buffers by
     // Direct3D's transform and lighting where the device has them, through the workspace elsewhere.
     auto* db = new VX3D_Database("vbmodel");
-    auto* material = new VX3D_LightingMaterial(db, "vbmodel_lit", 1, VX3D_Colour(0.15f, 0.15f, 0.15f),
-                                               COLOUR_WHITE, VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
+    VX3D_LightingMaterial* material = Material(db, "vbmodel_lit", 1, COLOUR_WHITE);
     VX3D_Mesh* mesh = SphereMesh(db, "vb sphere", material);
     mesh->SetTextureByName("checker", 0);
     mesh->Prepare(VX3D_PREPARE_ALL);

@@ -35,7 +35,9 @@ VX3D_Mesh* MakeMesh(VX3D_Database* database, VX3D_Node* parent, const char* name
     return mesh;
 }
 
-int Write(VX3D_Database* database, VX3D_Node* root, const std::string& folder, const char* name)
+} // namespace
+
+int WriteModel(VX3D_Database* database, VX3D_Node* root, const std::string& folder, const char* name)
 {
     database->SetRoot(root);
     database->CalculateBounds();
@@ -58,7 +60,6 @@ VX3D_LightingMaterial* Material(VX3D_Database* database, const char* name, int m
     return new VX3D_LightingMaterial(database, name, mode, VX3D_Colour(0.15f, 0.15f, 0.15f), diffuse,
                                      VX3D_Colour(1.0f, 1.0f, 1.0f), 20.0f, 0);
 }
-} // namespace
 
 int WriteScenes(const std::string& folder)
 {
@@ -70,44 +71,47 @@ int WriteScenes(const std::string& folder)
         Material(db, "matte", 1, COLOUR_WHITE);
         Material(db, "shiny", 2, COLOUR_WHITE);
         Material(db, "flat", 0, COLOUR_WHITE);
-        failures += Write(db, new VX3D_Node(db, nullptr, "materials", false), folder, "material.vxm");
+        failures += WriteModel(db, new VX3D_Node(db, nullptr, "materials", false), folder, "material.vxm");
     }
     // The star background: a large sphere seen from inside, unlit.
     {
         auto* db = new VX3D_Database("mbgstars");
         VX3D_LightingMaterial* flat = Material(db, "stars_flat", 0, COLOUR_WHITE);
-        failures +=
-            Write(db, MakeMesh(db, nullptr, "stars", Sphere(4000.0f, 16, 10, true), flat, "stars", nullptr),
-                  folder, "mbgstars.vxm");
+        failures += WriteModel(
+            db, MakeMesh(db, nullptr, "stars", Sphere(4000.0f, 16, 10, true), flat, "stars", nullptr), folder,
+            "mbgstars.vxm");
     }
     // The logo: a ring in the team colour around the model's place, seen from both sides.
     {
         auto* db = new VX3D_Database("vexlogo");
         VX3D_LightingMaterial* team = Material(db, "teamlogo", 1, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "logo", Ring(34.0f, 40.0f, 48), team, "logo", nullptr),
-                          folder, "vexlogo.vxm");
+        failures +=
+            WriteModel(db, MakeMesh(db, nullptr, "logo", Ring(34.0f, 40.0f, 48), team, "logo", nullptr),
+                       folder, "vexlogo.vxm");
     }
     // The default model: a lit, textured sphere with a mip chain.
     {
         auto* db = new VX3D_Database("testmodel");
         VX3D_LightingMaterial* lit = Material(db, "testmodel_lit", 1, COLOUR_WHITE);
-        failures +=
-            Write(db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
-                  folder, "testmodel.vxm");
+        failures += WriteModel(
+            db, MakeMesh(db, nullptr, "sphere", Sphere(20.0f, 24, 16, false), lit, "checker", nullptr),
+            folder, "testmodel.vxm");
     }
     // A dense torus (40,000 lit, textured triangles) for measuring the frame.
     {
         auto* db = new VX3D_Database("torus");
         VX3D_LightingMaterial* lit = Material(db, "torus_lit", 1, COLOUR_WHITE);
-        failures += Write(db, MakeMesh(db, nullptr, "torus", Torus(20.0f, 8.0f, 200, 100), lit, "checker", nullptr),
-                          folder, "torus.vxm");
+        failures += WriteModel(
+            db, MakeMesh(db, nullptr, "torus", Torus(20.0f, 8.0f, 200, 100), lit, "checker", nullptr), folder,
+            "torus.vxm");
     }
     // The fallback for models that do not load.
     {
         auto* db = new VX3D_Database("DEFAULT");
         VX3D_LightingMaterial* lit = Material(db, "default_lit", 1, VX3D_Colour(0.8f, 0.8f, 0.8f));
-        failures += Write(db, MakeMesh(db, nullptr, "box", Box(10.0f, 10.0f, 10.0f), lit, "checker", nullptr),
-                          folder, "DEFAULT.VXM");
+        failures +=
+            WriteModel(db, MakeMesh(db, nullptr, "box", Box(10.0f, 10.0f, 10.0f), lit, "checker", nullptr),
+                       folder, "DEFAULT.VXM");
     }
     // Lighting: a shiny box on a matte floor, grouped under a plain root node.
     {
@@ -117,7 +121,7 @@ int WriteScenes(const std::string& folder)
         VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
         MakeMesh(db, root, "block", Box(8.0f, 8.0f, 8.0f), shiny, "checker", nullptr);
         MakeMesh(db, root, "floor", Floor(40.0f, 40.0f, -8.0f, 4.0f), matte, "checker", nullptr);
-        failures += Write(db, root, folder, "lightmodel.vxm");
+        failures += WriteModel(db, root, folder, "lightmodel.vxm");
     }
     // Alpha: a translucent box around an opaque core.
     {
@@ -126,13 +130,13 @@ int WriteScenes(const std::string& folder)
         VX3D_Node* root = new VX3D_Node(db, nullptr, "root", false);
         MakeMesh(db, root, "core", Box(5.0f, 5.0f, 5.0f), lit, "checker", nullptr);
         MakeMesh(db, root, "shell", Box(12.0f, 12.0f, 12.0f), lit, "glass", "translucent");
-        failures += Write(db, root, folder, "alphamodel.vxm");
+        failures += WriteModel(db, root, folder, "alphamodel.vxm");
     }
     // Mip levels: a long floor whose levels each have their own colour.
     {
         auto* db = new VX3D_Database("mipmodel");
         VX3D_LightingMaterial* flat = Material(db, "mipmodel_flat", 0, COLOUR_WHITE);
-        failures += Write(
+        failures += WriteModel(
             db,
             MakeMesh(db, nullptr, "floor", Floor(60.0f, 400.0f, -10.0f, 40.0f), flat, "mipcolours", nullptr),
             folder, "mipmodel.vxm");
@@ -154,7 +158,7 @@ int WriteScenes(const std::string& folder)
             m.T = places[i];
             node->SetLocalMatrix(m);
         }
-        failures += Write(db, root, folder, "spritemodel.vxm");
+        failures += WriteModel(db, root, folder, "spritemodel.vxm");
     }
     return failures;
 }
@@ -200,6 +204,6 @@ int WriteFont3D(const std::string& folder, const GlyphPage& page)
         // texture is plain.
         MakeMesh(db, root, std::to_string(code).c_str(), s, lit, "glyph", nullptr);
     }
-    return Write(db, root, folder, "font.vxm");
+    return WriteModel(db, root, folder, "font.vxm");
 }
 } // namespace SampleContent
