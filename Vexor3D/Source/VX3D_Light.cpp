@@ -35,6 +35,14 @@ inline void AddScaled(VX3D_Colour* acc, float x, const VX3D_Colour& light, const
     acc->b += x * light.b * material.b;
 }
 
+// The length of direction v once taken through m (a scaled object's world matrix,
+// or the inverse-transpose that takes its normals into the world).
+inline float LengthThrough(const Vector3& v, const Matrix34& m)
+{
+    const Vector3 w = TransformDirection(v, m);
+    return std::sqrt(Dot(w, w));
+}
+
 } // namespace
 
 VX3D_Workspace* VX3D_Light::GetTargetWorkspace()
@@ -183,8 +191,7 @@ void VX3D_Point_Light::LightPoint(const Vector3* positions, const Vector3* norma
         }
         else
         {
-            const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
-            const float nlen = std::sqrt(Dot(nw, nw));
+            const float nlen = LengthThrough(normals[i], m_normal_to_world);
             if (!(nlen > 0.0f))
                 continue;
             // d . n = dw . nw: the world cosine without turning d and n into the world.
@@ -293,8 +300,7 @@ void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Ve
     Vector3 D = UnitDirection(z);
     if (normalToWorld)
     {
-        const Vector3 world = TransformDirection(z, *toWorld);
-        const float len = std::sqrt(Dot(world, world));
+        const float len = LengthThrough(z, *toWorld);
         D = len > 0.0f ? z / len : z;
     }
     const VX3D_Colour md = ws->m_diffuse;
@@ -307,8 +313,7 @@ void AddDirectionalDiffuse(const Vector3& z, const VX3D_Colour& colour, const Ve
         float x = Dot(normals[i], D);
         if (normalToWorld)
         {
-            const Vector3 nw = TransformDirection(normals[i], *normalToWorld);
-            const float nlen = std::sqrt(Dot(nw, nw));
+            const float nlen = LengthThrough(normals[i], *normalToWorld);
             x = nlen > 0.0f ? x / nlen : 0.0f;
         }
         if constexpr (TwoSided)
@@ -381,8 +386,7 @@ void VX3D_Directional_Light::LightSpecular(const Vector3*, const Vector3* normal
         float scale = 1.0f;
         if (stretched)
         {
-            const Vector3 nw = TransformDirection(normals[i], m_normal_to_world);
-            const float nlen = std::sqrt(Dot(nw, nw));
+            const float nlen = LengthThrough(normals[i], m_normal_to_world);
             scale = nlen > 0.0f ? 1.0f / nlen : 0.0f;
         }
         float x = Dot(normals[i], D) * scale;
