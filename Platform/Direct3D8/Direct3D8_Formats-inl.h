@@ -27,7 +27,8 @@ HWY_INLINE V WidenBits(V v)
     else if constexpr (BITS == 6) return hn::Or(hn::ShiftLeft<2>(v), hn::ShiftRight<4>(v));
     else if constexpr (BITS == 4) return hn::Or(hn::ShiftLeft<4>(v), v);
     else if constexpr (BITS == 3) return hn::Or(hn::Or(hn::ShiftLeft<5>(v), hn::ShiftLeft<2>(v)), hn::ShiftRight<1>(v));
-    else return hn::Mul(v, hn::Set(hn::DFromV<V>(), 0x55u)); // 2 bits
+    else if constexpr (BITS == 2) return hn::Mul(v, hn::Set(hn::DFromV<V>(), 0x55u));
+    else return hn::Mul(v, hn::Set(hn::DFromV<V>(), 0xFFu)); // 1 bit
 }
 
 // The channel of `bits` bits at `shift` of a packed value, widened and placed at byte `at` (0 = blue).
@@ -75,45 +76,55 @@ HWY_INLINE void StorePacked(D d, D3DFORMAT format, hn::Vec<D> v, uint8_t* dst, s
     }
 }
 
+// The packed layouts of the 16- and 8-bit targets: blue, green and red from bit 0
+// up, then A bits of alpha (none when A is 0; bits above the last channel unused).
+template <int A, int R, int G, int B>
+struct Packed {
+    template <class V>
+    static HWY_INLINE V Decode(V v)
+    {
+        const V rgb = hn::Or(hn::Or(Field<G + B, R, 2>(v), Field<B, G, 1>(v)), Field<0, B, 0>(v));
+        if constexpr (A == 0) return hn::Or(rgb, hn::Set(hn::DFromV<V>(), 0xFF000000u));
+        else return hn::Or(rgb, Field<R + G + B, A, 3>(v));
+    }
+    template <class V>
+    static HWY_INLINE V Encode(V argb)
+    {
+        const V rgb = hn::Or(hn::Or(Narrow<2, R, G + B>(argb), Narrow<1, G, B>(argb)), Narrow<0, B, 0>(argb));
+        if constexpr (A == 0) return rgb;
+        else return hn::Or(rgb, Narrow<3, A, R + G + B>(argb));
+    }
+};
+
+// f(Packed<...>()) for a 16- or 8-bit target format; false for the others.
+template <class F>
+HWY_INLINE bool WithPackedLayout(D3DFORMAT format, F f)
+{
+    switch (format) {
+    case D3DFMT_R5G6B5: f(Packed<0, 5, 6, 5>()); return true;
+    case D3DFMT_X1R5G5B5: f(Packed<0, 5, 5, 5>()); return true;
+    case D3DFMT_A1R5G5B5: f(Packed<1, 5, 5, 5>()); return true;
+    case D3DFMT_A4R4G4B4: f(Packed<4, 4, 4, 4>()); return true;
+    case D3DFMT_X4R4G4B4: f(Packed<0, 4, 4, 4>()); return true;
+    case D3DFMT_R3G3B2: f(Packed<0, 3, 3, 2>()); return true;
+    default: return false;
+    }
+}
+
 // count (a multiple of Lanes) pixels of `format` at src to A8R8G8B8.
 inline void DecodeRowVec(D3DFORMAT format, const uint8_t* src, uint32_t* dst, size_t count)
 {
     const hn::ScalableTag<uint32_t> d;
     const size_t L = hn::Lanes(d);
     using V = hn::Vec<decltype(d)>;
-    const V opaque = hn::Set(d, 0xFF000000u);
     auto loop = [&](auto f) {
         for (size_t i = 0; i < count; i += L)
             hn::StoreU(f(LoadPacked(d, format, src, i)), d, dst + i);
     };
-    switch (format) {
-    case D3DFMT_A8R8G8B8: loop([&](V v) { return v; }); break;
-    case D3DFMT_X8R8G8B8: loop([&](V v) { return hn::Or(v, opaque); }); break;
-    case D3DFMT_R5G6B5:
-        loop([&](V v) { return hn::Or(hn::Or(opaque, Field<11, 5, 2>(v)), hn::Or(Field<5, 6, 1>(v), Field<0, 5, 0>(v))); });
-        break;
-    case D3DFMT_X1R5G5B5:
-        loop([&](V v) { return hn::Or(hn::Or(opaque, Field<10, 5, 2>(v)), hn::Or(Field<5, 5, 1>(v), Field<0, 5, 0>(v))); });
-        break;
-    case D3DFMT_A1R5G5B5:
-        loop([&](V v) {
-            const V a = hn::Mul(hn::ShiftRight<15>(v), opaque); // 0 or 0xFF000000
-            return hn::Or(hn::Or(a, Field<10, 5, 2>(v)), hn::Or(Field<5, 5, 1>(v), Field<0, 5, 0>(v)));
-        });
-        break;
-    case D3DFMT_A4R4G4B4:
-        loop([&](V v) {
-            return hn::Or(hn::Or(Field<12, 4, 3>(v), Field<8, 4, 2>(v)), hn::Or(Field<4, 4, 1>(v), Field<0, 4, 0>(v)));
-        });
-        break;
-    case D3DFMT_X4R4G4B4:
-        loop([&](V v) { return hn::Or(hn::Or(opaque, Field<8, 4, 2>(v)), hn::Or(Field<4, 4, 1>(v), Field<0, 4, 0>(v))); });
-        break;
-    case D3DFMT_R3G3B2:
-        loop([&](V v) { return hn::Or(hn::Or(opaque, Field<5, 3, 2>(v)), hn::Or(Field<2, 3, 1>(v), Field<0, 2, 0>(v))); });
-        break;
-    default: DecodeRow(format, src, dst, (int)count); break; // R8G8B8 has no whole-lane layout
-    }
+    if (format == D3DFMT_A8R8G8B8) loop([&](V v) { return v; });
+    else if (format == D3DFMT_X8R8G8B8) loop([&](V v) { return hn::Or(v, hn::Set(d, 0xFF000000u)); });
+    else if (!WithPackedLayout(format, [&](auto layout) { loop([&](V v) { return layout.Decode(v); }); }))
+        DecodeRow(format, src, dst, (int)count); // R8G8B8 has no whole-lane layout
 }
 
 // count (a multiple of Lanes) A8R8G8B8 pixels to `format`.
@@ -126,33 +137,10 @@ inline void EncodeRowVec(D3DFORMAT format, const uint32_t* src, uint8_t* dst, si
         for (size_t i = 0; i < count; i += L)
             StorePacked(d, format, f(hn::LoadU(d, src + i)), dst, i);
     };
-    switch (format) {
-    case D3DFMT_A8R8G8B8: loop([&](V v) { return v; }); break;
-    case D3DFMT_X8R8G8B8: loop([&](V v) { return hn::And(v, hn::Set(d, 0x00FFFFFFu)); }); break;
-    case D3DFMT_R5G6B5:
-        loop([&](V v) { return hn::Or(hn::Or(Narrow<2, 5, 11>(v), Narrow<1, 6, 5>(v)), Narrow<0, 5, 0>(v)); });
-        break;
-    case D3DFMT_X1R5G5B5:
-        loop([&](V v) { return hn::Or(hn::Or(Narrow<2, 5, 10>(v), Narrow<1, 5, 5>(v)), Narrow<0, 5, 0>(v)); });
-        break;
-    case D3DFMT_A1R5G5B5:
-        loop([&](V v) {
-            return hn::Or(hn::Or(Narrow<3, 1, 15>(v), Narrow<2, 5, 10>(v)), hn::Or(Narrow<1, 5, 5>(v), Narrow<0, 5, 0>(v)));
-        });
-        break;
-    case D3DFMT_A4R4G4B4:
-        loop([&](V v) {
-            return hn::Or(hn::Or(Narrow<3, 4, 12>(v), Narrow<2, 4, 8>(v)), hn::Or(Narrow<1, 4, 4>(v), Narrow<0, 4, 0>(v)));
-        });
-        break;
-    case D3DFMT_X4R4G4B4:
-        loop([&](V v) { return hn::Or(hn::Or(Narrow<2, 4, 8>(v), Narrow<1, 4, 4>(v)), Narrow<0, 4, 0>(v)); });
-        break;
-    case D3DFMT_R3G3B2:
-        loop([&](V v) { return hn::Or(hn::Or(Narrow<2, 3, 5>(v), Narrow<1, 3, 2>(v)), Narrow<0, 2, 0>(v)); });
-        break;
-    default: EncodeRow(format, src, dst, (int)count); break; // R8G8B8
-    }
+    if (format == D3DFMT_A8R8G8B8) loop([&](V v) { return v; });
+    else if (format == D3DFMT_X8R8G8B8) loop([&](V v) { return hn::And(v, hn::Set(d, 0x00FFFFFFu)); });
+    else if (!WithPackedLayout(format, [&](auto layout) { loop([&](V v) { return layout.Encode(v); }); }))
+        EncodeRow(format, src, dst, (int)count); // R8G8B8
 }
 
 } // namespace HWY_NAMESPACE
