@@ -44,11 +44,15 @@ int64_t Snap(float c)
     return (int64_t)(t + (t >= 0.0 ? 0.5 : -0.5));
 }
 
-// Twice the signed area in 1/256 pixels; positive is clockwise on screen (y down).
+// Twice the signed area of snapped corners in 1/256 pixels; positive is clockwise on screen (y down).
+int64_t TwiceArea(int64_t X0, int64_t Y0, int64_t X1, int64_t Y1, int64_t X2, int64_t Y2)
+{
+    return (X1 - X0) * (Y2 - Y0) - (X2 - X0) * (Y1 - Y0);
+}
+
 int64_t SnappedArea(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
 {
-    const int64_t X0 = Snap(a.x), Y0 = Snap(a.y), X1 = Snap(b.x), Y1 = Snap(b.y), X2 = Snap(c.x), Y2 = Snap(c.y);
-    return (X1 - X0) * (Y2 - Y0) - (X2 - X0) * (Y1 - Y0);
+    return TwiceArea(Snap(a.x), Snap(a.y), Snap(b.x), Snap(b.y), Snap(c.x), Snap(c.y));
 }
 
 TriangleEdge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
@@ -141,7 +145,7 @@ bool SetupTriangle(const DrawState& state, const RasterVertex& a, const RasterVe
                    const RasterVertex& flat, TriangleSetup& out)
 {
     int64_t X0 = Snap(a.x), Y0 = Snap(a.y), X1 = Snap(b.x), Y1 = Snap(b.y), X2 = Snap(c.x), Y2 = Snap(c.y);
-    const int64_t area = (X1 - X0) * (Y2 - Y0) - (X2 - X0) * (Y1 - Y0);
+    const int64_t area = TwiceArea(X0, Y0, X1, Y1, X2, Y2);
     if (area == 0) return false;
     // Make the winding clockwise so that the inside is where every edge function is positive.
     const RasterVertex* v0 = &a;
