@@ -752,11 +752,7 @@ void ShadeChunk(const DrawState& st, const AttributePlanes& p, int y, int x, int
         std::memset(original + bytes, 0, ch.nv * st.targetBpp - bytes);
         DecodeRowVec(st.targetFormat, original, old, ch.nv);
         if (!fused) Combine(ch, *result, old, out);
-        uint32_t keep = 0;
-        if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000u;
-        if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00u;
-        if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_BLUE)) keep |= 0x000000FFu;
-        if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_ALPHA)) keep |= 0xFF000000u;
+        const uint32_t keep = KeptByWriteMask(st.colorWriteMask);
         if (keep) {
             const VU vk = hn::Set(d, keep);
             Steps(ch, [&](size_t i) {

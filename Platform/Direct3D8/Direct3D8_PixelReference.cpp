@@ -228,11 +228,7 @@ void ShadePixel(const DrawState& st, const AttributePlanes& p, int y, int runX, 
     uint8_t* target = st.target + (size_t)y * st.targetPitch + (size_t)x * st.targetBpp;
     const uint32_t old = DecodePixel(st.targetFormat, target);
     uint32_t out = Pack(st.blend ? Blend(st, result, Unpack(old)) : result);
-    uint32_t keep = 0;
-    if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000u;
-    if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00u;
-    if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_BLUE)) keep |= 0x000000FFu;
-    if (!(st.colorWriteMask & D3DCOLORWRITEENABLE_ALPHA)) keep |= 0xFF000000u;
+    const uint32_t keep = KeptByWriteMask(st.colorWriteMask);
     out = (out & ~keep) | (old & keep);
     EncodePixel(st.targetFormat, out, target);
 

@@ -83,6 +83,17 @@ struct DrawState {
     bool needFactor; // a stage reads D3DTA_TFACTOR or blends by its alpha
 };
 
+// The bits of an A8R8G8B8 pixel that a D3DRS_COLORWRITEENABLE mask leaves as they were.
+inline uint32_t KeptByWriteMask(DWORD colorWriteMask)
+{
+    uint32_t keep = 0;
+    if (!(colorWriteMask & D3DCOLORWRITEENABLE_RED)) keep |= 0x00FF0000u;
+    if (!(colorWriteMask & D3DCOLORWRITEENABLE_GREEN)) keep |= 0x0000FF00u;
+    if (!(colorWriteMask & D3DCOLORWRITEENABLE_BLUE)) keep |= 0x000000FFu;
+    if (!(colorWriteMask & D3DCOLORWRITEENABLE_ALPHA)) keep |= 0xFF000000u;
+    return keep;
+}
+
 // Attribute planes of one triangle (or one line pixel): value at (x, y) is
 // base + dx * (x - originX) + dy * (y - originY). Attributes other than z are
 // stored multiplied by rhw when `perspective` is set.
