@@ -115,32 +115,33 @@ void SampleStageImpl(const StageState& stage, const float* u, const float* v, co
     }
 }
 
+// Whole vectors straight from row to row; only a tail shorter than a vector goes through a padded copy.
 void DecodeRowImpl(D3DFORMAT format, const uint8_t* src, uint32_t* dst, int count)
 {
-    constexpr int N = RASTER_CHUNK;
-    const int bpp = BytesPerPixel(format);
-    for (int i = 0; i < count; i += N) {
-        alignas(64) uint8_t in[N * 4] = {};
-        alignas(64) uint32_t out[N];
-        const int m = std::min(N, count - i);
-        std::memcpy(in, src + (size_t)i * bpp, (size_t)m * bpp);
-        DecodeRowVec(format, in, out, N);
-        std::memcpy(dst + i, out, sizeof(uint32_t) * (size_t)m);
-    }
+    if (count <= 0) return;
+    const size_t L = hn::Lanes(wide::DU()), whole = (size_t)count / L * L, tail = (size_t)count - whole;
+    DecodeRowVec(format, src, dst, whole);
+    if (tail == 0) return;
+    const size_t bpp = (size_t)BytesPerPixel(format);
+    alignas(64) uint8_t in[RASTER_CHUNK * 4] = {};
+    alignas(64) uint32_t out[RASTER_CHUNK];
+    std::memcpy(in, src + whole * bpp, tail * bpp);
+    DecodeRowVec(format, in, out, L);
+    std::memcpy(dst + whole, out, sizeof(uint32_t) * tail);
 }
 
 void EncodeRowImpl(D3DFORMAT format, const uint32_t* src, uint8_t* dst, int count)
 {
-    constexpr int N = RASTER_CHUNK;
-    const int bpp = BytesPerPixel(format);
-    for (int i = 0; i < count; i += N) {
-        alignas(64) uint32_t in[N] = {};
-        alignas(64) uint8_t out[N * 4];
-        const int m = std::min(N, count - i);
-        std::memcpy(in, src + i, sizeof(uint32_t) * (size_t)m);
-        EncodeRowVec(format, in, out, N);
-        std::memcpy(dst + (size_t)i * bpp, out, (size_t)m * bpp);
-    }
+    if (count <= 0) return;
+    const size_t L = hn::Lanes(wide::DU()), whole = (size_t)count / L * L, tail = (size_t)count - whole;
+    EncodeRowVec(format, src, dst, whole);
+    if (tail == 0) return;
+    const size_t bpp = (size_t)BytesPerPixel(format);
+    alignas(64) uint32_t in[RASTER_CHUNK] = {};
+    alignas(64) uint8_t out[RASTER_CHUNK * 4];
+    std::memcpy(in, src + whole, sizeof(uint32_t) * tail);
+    EncodeRowVec(format, in, out, L);
+    std::memcpy(dst + whole * bpp, out, tail * bpp);
 }
 
 } // namespace HWY_NAMESPACE
