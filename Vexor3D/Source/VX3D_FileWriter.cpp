@@ -46,6 +46,7 @@ bool VX3D_FileWriter::Open(const char* name)
         m_target.clear();
         return false;
     }
+    // A name left taken (a save cut off earlier) is passed over, not held against this save.
     for (int i = 0; i < kTemporaryNames; ++i)
     {
         char suffix[16];
@@ -55,16 +56,13 @@ bool VX3D_FileWriter::Open(const char* name)
                              nullptr);
         if (m_file != INVALID_HANDLE_VALUE)
         {
+            m_error = 0;
             m_buffer.reserve(kBufferSize);
             return true;
         }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-        {
-            m_error = error;
+        m_error = GetLastError();
+        if (m_error != ERROR_FILE_EXISTS && m_error != ERROR_ALREADY_EXISTS)
             break;
-        }
-        m_error = error;
     }
     m_temporary.clear();
     m_target.clear();

@@ -78,6 +78,24 @@ TEST_F(FileWriterTest, ACommittedFileReplacesTheEarlierOneWholeAndLeavesNothingE
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"fresh.vxm", "model.vxm"}));
 }
 
+TEST_F(FileWriterTest, ATemporaryFileLeftByAnEarlierSaveIsPassedOver)
+{
+    ScratchFolder folder;
+    folder.Write("model.vxm", kEarlier);
+    // A save cut off before its rename leaves its temporary file behind.
+    folder.Write("model.vxm~0.tmp", std::vector<unsigned char>{'o', 'l', 'd'});
+    VX3D_FileWriter writer;
+    ASSERT_TRUE(writer.Open("model.vxm"));
+    EXPECT_FALSE(writer.HasFailed());
+    EXPECT_TRUE(writer.Write("new", 3));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(folder.Read("model.vxm"), (std::vector<unsigned char>{'n', 'e', 'w'}));
+    // The leftover is not this save's to remove.
+    EXPECT_EQ(folder.Read("model.vxm~0.tmp"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"model.vxm", "model.vxm~0.tmp"}));
+    EXPECT_EQ(Reports::Errors().size(), 0u) << Reports::All();
+}
+
 TEST_F(FileWriterTest, AFullDeviceFailsTheWriteAndIsReported)
 {
     if (access("/dev/full", W_OK) != 0)
